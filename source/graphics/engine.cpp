@@ -1,0 +1,168 @@
+// graphics.engine: start-up and the game-state loop.
+//
+// Reads the settings, opens the window and the audio device, computes the
+// display scale and runs the states: 1 the menu phase, 2 the game phase, 3
+// the shutdown. Everything runs on the main thread.
+#include "graphics/engine.h"
+
+#include "graphics/effects.h"
+#include "graphics/gamelogic.h"
+#include "scripts/lua.h"
+#include "system/abstraction.h"
+#include "system/cleanup.h"
+#include "system/config.h"
+#include "ui/menu.h"
+#include "variables/variables.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" {
+extern const char *raylib_version;
+}
+
+namespace {
+constexpr int KEY_CODE_F11 = 300;
+}
+
+//----------------------------------------------------------------------------
+// Version check
+//----------------------------------------------------------------------------
+
+bool raylibVersionMatches(const char *libraryVersion, const char *expected)
+{
+    return libraryVersion && std::strcmp(libraryVersion, expected) == 0;
+}
+
+void validateRaylibBinding()
+{
+    const char *expected = RAYLIB_VERSION;
+    if (raylibVersionMatches(raylib_version, expected)) return;
+    const char *actual = raylib_version ? raylib_version : "";
+    std::printf("FATAL ERROR: Raylib binding expected version %.*s, library version is %.*s\n",
+                static_cast<int>(std::strlen(expected)), expected, static_cast<int>(std::strlen(actual)), actual);
+    std::fflush(stdout);
+    std::exit(255);
+}
+
+//----------------------------------------------------------------------------
+// Game phase
+//----------------------------------------------------------------------------
+
+bool windowCloseRequested()
+{
+    if (WindowShouldClose()) closeRequested = true;
+    return closeRequested;
+}
+
+void gameFrame()
+{
+    SetExitKey(0);
+    if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
+
+    BeginDrawing();
+    ClearBackground(Color{0, 0, 0, 255});
+    BeginMode2D(camera);
+    backgroundLogic();
+    characterLogic();
+    effectsLogic();
+    EndMode2D();
+    dialogLogic();
+    luaEventLoop();
+    EndDrawing();
+}
+
+void runGamePhase()
+{
+    gameInit();
+    if (currentGameState == GAME_STATE_EXIT) return;
+
+    while (!windowCloseRequested()) {
+        if (luaReload) {
+            resetAllScriptValues();
+            int result = luaInit(luaExec.c_str());
+            if (result != EXIT_OK) {
+                writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
+                               exitCodeName(result));
+                currentGameState = GAME_STATE_EXIT;
+                return;
+            }
+            luaReload = false;
+        }
+        gameFrame();
+        // A state change made by the game script ends the game phase once
+        // the frame it was made in has been drawn in full.
+        if (currentGameState != GAME_STATE_GAME) return;
+    }
+}
+
+//----------------------------------------------------------------------------
+// Start-up and the state loop
+//----------------------------------------------------------------------------
+
+namespace {
+
+void startUp()
+{
+    systemSettings = loadSettingsFromConfigFile("conf/settings.conf");
+    baseWidth = static_cast<float>(systemSettings.defaultScreenWidth);
+    baseHeight = static_cast<float>(systemSettings.defaultScreenHeight);
+    int W = systemSettings.screenWidth;
+    int H = systemSettings.screenHeight;
+    float scaleX = static_cast<float>(W) / baseWidth;
+    float scaleY = static_cast<float>(H) / baseHeight;
+    scale = scaleX < scaleY ? scaleX : scaleY;
+    debugWriteln("scale: ", scale);
+
+    SetExitKey(0);
+    Image icon = LoadImage(systemSettings.iconPath.c_str());
+    InitWindow(W, H, systemSettings.windowTitle.c_str());
+    if (systemSettings.defaultFullscreen) ToggleFullscreen();
+    SetWindowIcon(icon);
+    UnloadImage(icon);
+    SetTargetFPS(60);
+    textFont = LoadFont(systemSettings.fallbackFont.c_str());
+    InitAudioDevice();
+    helloScreen();
+    ClearBackground(Color{0, 0, 0, 255});
+    EndDrawing();
+
+    camera.offset = Vector2{W * 0.5f, H * 0.5f};
+    camera.target = Vector2{W * 0.5f, H * 0.5f};
+    camera.rotation = 0.0f;
+    camera.zoom = 1.0f;
+}
+
+} // namespace
+
+void engineLoader()
+{
+    startUp();
+    for (;;) {
+        switch (currentGameState) {
+        case GAME_STATE_MENU:
+            debugWriteln("Showing menu.");
+            showMainMenu();
+            break;
+        case GAME_STATE_GAME:
+            runGamePhase();
+            break;
+        default:
+            if (currentGameState != GAME_STATE_EXIT) {
+                // Scripts may set any integer; an unknown state ends the game
+                // rather than leaving the window without frames.
+                debugWriteln("Unknown game state ", currentGameState, ", shutting down.");
+                currentGameState = GAME_STATE_EXIT;
+            }
+            EndDrawing();
+            unloadResourcesLogic();
+            luaClose();
+            unloadSounds();
+            CloseAudioDevice();
+            CloseWindow();
+            return;
+        }
+    }
+}

@@ -1,0 +1,24 @@
+// scripts: the functions that steer the engine itself.
+#include "scripts/lua.h"
+
+#include "variables/variables.h"
+
+// loadScript(path): the next game script, run at the start of the next frame.
+int luaL_loadScript(lua_State *L)
+{
+    size_t len = 0;
+    const char *path = luaL_checklstring(L, 1, &len);
+    return luaGuard(L, [&] {
+        luaExec.assign(path, len);
+        luaReload = true;
+        return 0;
+    });
+}
+
+// setGameState(state): 1 menu, 2 game, 3 exit; the low 32 bits are kept.
+int luaL_setGameState(lua_State *L)
+{
+    lua_Integer state = luaL_checkinteger(L, 1);
+    currentGameState = static_cast<int>(static_cast<uint32_t>(state));
+    return 0;
+}

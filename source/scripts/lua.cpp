@@ -1,0 +1,158 @@
+// scripts.lua: the script host.
+//
+// Each script file runs in a new Lua state with the standard libraries, the
+// engine's fifty functions and strict globals (reading an unset global is an
+// error). The previous state is closed first, while the window and its GL
+// context are still open, so its texture objects are released once and in time.
+#include "scripts/lua.h"
+
+#include "system/abstraction.h"
+#include "variables/variables.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Registered in this order; setFont and loadFont share one function.
+const luaL_Reg scriptFunctions[] = {
+    {"dialogBox", luaL_dialogBox},
+    {"isDialogExecuted", luaL_isDialogExecuted},
+    {"getAnswerValue", luaL_getAnswerValue},
+    {"loadAnimationUI", luaL_loadUIAnimation},
+    {"playAnimationUI", luaL_playUIAnimation},
+    {"stopAnimationUI", luaL_stopUIAnimation},
+    {"unloadAnimationUI", luaL_unloadUIAnimation},
+    {"setDialogBoxBackground", luaL_setDialogBoxBackground},
+    {"setDialogEndIndicator", luaL_setDialogBoxEndIndicatorTexture},
+    {"moveCamera", luaL_moveCamera},
+    {"restoreCamera", luaL_restoreCamera},
+    {"isCameraMoving", luaL_isCameraMoving},
+    {"playVideo", luaL_playVideo},
+    {"loadMusic", luaL_loadMusic},
+    {"playMusic", luaL_playMusic},
+    {"stopMusic", luaL_stopMusic},
+    {"unloadMusic", luaL_unloadMusic},
+    {"playSfx", luaL_playSfx},
+    {"stopSfx", luaL_stopSfx},
+    {"loadCharacter", luaL_loadCharacter},
+    {"drawCharacter", luaL_drawCharacter},
+    {"stopDrawCharacter", luaL_stopDrawCharacter},
+    {"unloadCharacter", luaL_unloadCharacter},
+    {"loadBackground", luaL_loadBackground},
+    {"drawBackground", luaL_drawBackground},
+    {"stopDrawBackground", luaL_stopDrawBackground},
+    {"unloadBackground", luaL_unloadBackground},
+    {"loadScript", luaL_loadScript},
+    {"getScreenHeight", luaL_getScreenHeight},
+    {"getScreenWidth", luaL_getScreenWidth},
+    {"isKeyPressed", luaL_isKeyPressed},
+    {"isKeyDown", luaL_isKeyDown},
+    {"isMouseButtonPressed", luaL_isMouseButtonPressed},
+    {"getMouseX", luaL_getMouseX},
+    {"getMouseY", luaL_getMouseY},
+    {"setGameState", luaL_setGameState},
+    {"unloadFont", luaL_unloadFont},
+    {"loadFont", luaL_loadFont},
+    {"getTime", luaL_getTime},
+    {"getDeltaTime", luaL_getDeltaTime},
+    {"loadTexture", luaL_loadTexture},
+    {"drawTexture", luaL_drawTexture},
+    {"drawTextureEx", luaL_drawTextureEx},
+    {"unloadTexture", luaL_unloadTexture},
+    {"drawText", luaL_drawText},
+    {"measureTextX", luaL_measureTextX},
+    {"measureTextY", luaL_measureTextY},
+    {"getTextureWidth", luaL_getTextureWidth},
+    {"getTextureHeight", luaL_getTextureHeight},
+    {"setFont", luaL_loadFont},
+};
+
+const char *strictModeChunk =
+    "local mt = {\n"
+    "        __index = function(_, name)\n"
+    "            error(\"attempt to call undefined function: \" .. tostring(name), 2)\n"
+    "        end\n"
+    "    }\n"
+    "    setmetatable(_G, mt)";
+
+// The error value at the top of the stack as text: empty unless a string or number.
+std::string errorText(lua_State *state)
+{
+    size_t len = 0;
+    const char *text = lua_type(state, -1) == LUA_TSTRING || lua_type(state, -1) == LUA_TNUMBER
+                           ? lua_tolstring(state, -1, &len)
+                           : nullptr;
+    return text ? std::string(text, len) : std::string();
+}
+
+bool pathExists(const char *path)
+{
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+} // namespace
+
+void luaL_loader(lua_State *state)
+{
+    for (const luaL_Reg &fn : scriptFunctions) lua_register(state, fn.name, fn.func);
+    debugWriteln("strict mode enabled");
+    if (luaL_loadstring(state, strictModeChunk) != LUA_OK || lua_pcall(state, 0, 0, 0) != LUA_OK) {
+        debugWriteln("Failed to set strict mode: ", errorText(state));
+        lua_pop(state, 1);
+    }
+}
+
+void luaClose()
+{
+    if (L) {
+        lua_State *old = L;
+        L = nullptr;
+        lua_close(old);
+    }
+}
+
+int luaInit(const char *path)
+{
+    debugWriteln("loading Lua");
+    luaClose();
+    L = luaL_newstate();
+    if (!L) {
+        debugWriteln("Lua error: ", "cannot create a Lua state (out of memory)");
+        return EXIT_SCRIPT_ERROR;
+    }
+    luaL_openlibs(L);
+    luaL_loader(L);
+    debugWriteln("Executing next Lua file: ", path);
+    if (!pathExists(path)) {
+        debugWriteln("Script file not found! Exiting.");
+        return EXIT_FILE_NOT_FOUND;
+    }
+    if (luaL_loadfile(L, path) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+        debugWriteln("Lua error: ", errorText(L));
+        lua_settop(L, 0);
+        return EXIT_SCRIPT_ERROR;
+    }
+    lua_settop(L, 0);
+    return EXIT_OK;
+}
+
+namespace {
+int callEventLoop(lua_State *state)
+{
+    lua_getglobal(state, "EventLoop");
+    lua_call(state, 0, 0);
+    return 0;
+}
+} // namespace
+
+void luaEventLoop()
+{
+    if (!L) return;
+    int top = lua_gettop(L);
+    // The look-up runs under the same protection as the call: a missing
+    // EventLoop raises the strict-mode error, which is logged like any other.
+    lua_pushcfunction(L, callEventLoop);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) debugWriteln("Error in EventLoop: ", errorText(L));
+    lua_settop(L, top);
+}

@@ -1,0 +1,112 @@
+// scripts.lua: the script host and the native functions behind every script
+// function.
+//
+// luaInit runs a script file in a fresh Lua state with the engine's fifty
+// functions and strict globals; luaEventLoop calls its EventLoop once per
+// frame. The bindings live in files by subsystem (flow, scene, dialog,
+// textures, input, audio, video); each reads and checks all of its arguments
+// before it creates anything with a destructor, because a Lua error is a
+// longjmp.
+#pragma once
+
+#include <exception>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+// Runs the script file at path in a new state (the previous one is closed).
+// Returns an EngineExitCodes value.
+int luaInit(const char *path);
+
+// Calls the current state's EventLoop once; logs failures, never raises.
+void luaEventLoop();
+
+// Registers the fifty functions in L and installs strict mode.
+void luaL_loader(lua_State *L);
+
+// Closes the current state, if any (its collectors run now).
+void luaClose();
+
+// Runs fn with every C++ exception turned into a Lua error, so that none
+// crosses Lua's C frames. Use around engine work that may allocate.
+template <typename Fn>
+int luaGuard(lua_State *L, Fn &&fn)
+{
+    const char *failure = nullptr;
+    try {
+        return fn();
+    } catch (const std::exception &e) {
+        lua_pushstring(L, e.what());
+    } catch (...) {
+        failure = "unknown engine error";
+        lua_pushstring(L, failure);
+    }
+    return lua_error(L);
+}
+
+// flow
+int luaL_loadScript(lua_State *L);
+int luaL_setGameState(lua_State *L);
+
+// dialog
+int luaL_dialogBox(lua_State *L);
+int luaL_isDialogExecuted(lua_State *L);
+int luaL_getAnswerValue(lua_State *L);
+int luaL_setDialogBoxBackground(lua_State *L);
+int luaL_setDialogBoxEndIndicatorTexture(lua_State *L);
+
+// scene: layers, camera, UI animation
+int luaL_loadUIAnimation(lua_State *L);
+int luaL_playUIAnimation(lua_State *L);
+int luaL_stopUIAnimation(lua_State *L);
+int luaL_unloadUIAnimation(lua_State *L);
+int luaL_moveCamera(lua_State *L);
+int luaL_restoreCamera(lua_State *L);
+int luaL_isCameraMoving(lua_State *L);
+int luaL_loadCharacter(lua_State *L);
+int luaL_drawCharacter(lua_State *L);
+int luaL_stopDrawCharacter(lua_State *L);
+int luaL_unloadCharacter(lua_State *L);
+int luaL_loadBackground(lua_State *L);
+int luaL_drawBackground(lua_State *L);
+int luaL_stopDrawBackground(lua_State *L);
+int luaL_unloadBackground(lua_State *L);
+
+// video
+int luaL_playVideo(lua_State *L);
+
+// audio
+int luaL_loadMusic(lua_State *L);
+int luaL_playMusic(lua_State *L);
+int luaL_stopMusic(lua_State *L);
+int luaL_unloadMusic(lua_State *L);
+int luaL_playSfx(lua_State *L);
+int luaL_stopSfx(lua_State *L);
+
+// input, time, screen
+int luaL_getScreenHeight(lua_State *L);
+int luaL_getScreenWidth(lua_State *L);
+int luaL_isKeyPressed(lua_State *L);
+int luaL_isKeyDown(lua_State *L);
+int luaL_isMouseButtonPressed(lua_State *L);
+int luaL_getMouseX(lua_State *L);
+int luaL_getMouseY(lua_State *L);
+int luaL_getTime(lua_State *L);
+int luaL_getDeltaTime(lua_State *L);
+
+// textures and text
+int luaL_unloadFont(lua_State *L);
+int luaL_loadFont(lua_State *L);
+int luaL_loadTexture(lua_State *L);
+int luaL_drawTexture(lua_State *L);
+int luaL_drawTextureEx(lua_State *L);
+int luaL_unloadTexture(lua_State *L);
+int luaL_drawText(lua_State *L);
+int luaL_measureTextX(lua_State *L);
+int luaL_measureTextY(lua_State *L);
+int luaL_getTextureWidth(lua_State *L);
+int luaL_getTextureHeight(lua_State *L);
+int luaL_textureGC(lua_State *L);

@@ -1,0 +1,29 @@
+// system.config: the settings file, conf/settings.conf.
+//
+// One setting per line: an upper-case key prefix ending in a colon, then the
+// value. Lines are stripped of white space; the first line with a prefix
+// wins; lines with no known prefix are ignored. Read once, before the window
+// opens.
+#pragma once
+
+#include "variables/variables.h"
+
+#include <stdexcept>
+#include <string>
+
+// A setting whose value cannot be converted; what() names the setting and the value.
+struct SettingsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The value of one setting (by its internal name) in the file, or empty text.
+// Never fails: open and read errors are logged and give empty text.
+std::string parseConf(const std::string &type, const std::string &filename);
+
+// Reads all twelve settings in table order; throws SettingsError on the first
+// int or bool value that does not convert.
+SystemSettings loadSettingsFromConfigFile(const std::string &confName);
+
+// Strict conversions: an optional sign and digits within 32 bits; true/false in any case.
+bool parseSettingInt(const std::string &text, int &out);
+bool parseSettingBool(const std::string &text, bool &out);

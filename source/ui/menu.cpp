@@ -1,0 +1,57 @@
+// ui.menu: the hello screen and the menu phase.
+//
+// The menu is a script: its EventLoop draws the title screen (inside the
+// camera, unlike the game script) and leaves with setGameState. Only the
+// script ends the menu; the window's close button does not.
+#include "ui/menu.h"
+
+#include "graphics/gamelogic.h"
+#include "scripts/lua.h"
+#include "system/abstraction.h"
+#include "variables/variables.h"
+
+#include <string>
+
+namespace {
+constexpr int KEY_CODE_F11 = 300;
+}
+
+void helloScreen()
+{
+    debugWriteln("hello screen showing");
+    videoFinished = true;
+}
+
+void menuFrame()
+{
+    ClearBackground(Color{255, 255, 255, 255});
+    if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
+    UpdateMusicStream(music);
+    BeginDrawing();
+    BeginMode2D(camera);
+    backgroundLogic();
+    effectsLogic();
+    luaEventLoop();
+    EndMode2D();
+    EndDrawing();
+}
+
+int showMainMenu()
+{
+    int result = luaInit(systemSettings.menuScriptPath.c_str());
+    if (result != EXIT_OK) {
+        writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
+                       exitCodeName(result));
+        currentGameState = GAME_STATE_EXIT;
+        return result;
+    }
+    luaReload = false;
+    while (currentGameState == GAME_STATE_MENU) menuFrame();
+
+    debugWriteln("menu assets unloading");
+    StopMusicStream(music);
+    UnloadMusicStream(music);
+    music = Music{};
+    luaReload = true;
+    return EXIT_OK;
+}

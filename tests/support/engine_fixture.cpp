@@ -1,0 +1,145 @@
+#include "support/engine_fixture.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+std::vector<std::function<void()>> &extraResets()
+{
+    static std::vector<std::function<void()>> fns;
+    return fns;
+}
+} // namespace
+
+void addGlobalReset(std::function<void()> fn) { extraResets().push_back(std::move(fn)); }
+
+void resetEngineGlobals()
+{
+    luaClose();
+    currentGameState = GAME_STATE_MENU;
+    luaReload = true;
+    luaExec.clear();
+    systemSettings = SystemSettings{};
+    closeRequested = false;
+    baseWidth = NAN;
+    baseHeight = NAN;
+    scale = 1.0f;
+    camera = Camera2D{{0, 0}, {0, 0}, NAN, NAN};
+    oldCamera = camera;
+    cameraTargetX = 0.0f;
+    cameraTargetY = 0.0f;
+    cameraTargetZoom = 1.0f;
+    cameraMoveSpeed = 5.0f;
+    isCameraMoving = false;
+    backgroundTextures.clear();
+    characterTextures.clear();
+    framesUI.clear();
+    playAnimation = false;
+    frameDuration = 0.016f;
+    currentFrame = 0;
+    animationAlpha = 127;
+    showDialog = false;
+    messageGlobal.clear();
+    choices.clear();
+    typingSpeed = 0.6f;
+    selectedChoice = 0;
+    choicePage = -1;
+    dialogBackgroundTex = Texture{};
+    circle = Texture{};
+    textFont = Font{};
+    music = Music{};
+    videoFinished = false;
+    for (auto &fn : extraResets()) fn();
+
+    // Start-up values most tests want.
+    systemSettings.defaultScreenWidth = 1280;
+    systemSettings.defaultScreenHeight = 720;
+    systemSettings.screenWidth = 1280;
+    systemSettings.screenHeight = 720;
+    baseWidth = 1280.0f;
+    baseHeight = 720.0f;
+    camera = Camera2D{{640, 360}, {640, 360}, 0.0f, 1.0f};
+}
+
+std::string captureStdout(const std::function<void()> &fn)
+{
+    std::fflush(stdout);
+    char path[] = "/tmp/emaki-capture-XXXXXX";
+    int tmp = mkstemp(path);
+    int saved = dup(STDOUT_FILENO);
+    dup2(tmp, STDOUT_FILENO);
+    fn();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string out;
+    lseek(tmp, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(tmp, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(tmp);
+    unlink(path);
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> logLines(const std::string &text)
+{
+    const std::string prefix = "INFO: ENGINE: ";
+    std::vector<std::string> out;
+    for (const std::string &line : splitLines(text))
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
+void EngineTest::SetUp()
+{
+    fake::reset();
+    resetEngineGlobals();
+}
+
+void EngineTest::TearDown() { luaClose(); }
+
+lua_State *EngineTest::openState()
+{
+    luaClose();
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    captureStdout([] { luaL_loader(L); });
+    return L;
+}
+
+std::string EngineTest::run(const std::string &code)
+{
+    if (!L) openState();
+    int top = lua_gettop(L);
+    std::string error;
+    if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        const char *msg = lua_tostring(L, -1);
+        error = msg ? msg : "(non-string error)";
+        if (error.empty()) error = "(empty error)";
+    }
+    lua_settop(L, top);
+    return error;
+}
+
+std::string EngineTest::runCapture(const std::string &code, std::string *error)
+{
+    std::string err;
+    std::string out = captureStdout([&] { err = run(code); });
+    if (error) *error = err;
+    return out;
+}

@@ -1,0 +1,47 @@
+// Shared ground for the unit tests: a fixture that restores the engine
+// globals and the raylib stand-in's records, and helpers that run Lua against
+// the engine and capture the console log.
+#pragma once
+
+#include "scripts/lua.h"
+#include "support/fake_raylib.h"
+#include "variables/variables.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Puts every engine global back to its value before start-up, then applies the
+// start-up values a test usually wants (scale 1, a 1280 x 720 window and
+// design size, the identity camera).
+void resetEngineGlobals();
+
+// Extra resets registered by areas with private state (called by resetEngineGlobals).
+void addGlobalReset(std::function<void()> fn);
+
+// Captures what the engine writes to standard output while fn runs.
+std::string captureStdout(const std::function<void()> &fn);
+
+// The lines of a captured text, without their line feeds.
+std::vector<std::string> splitLines(const std::string &text);
+
+// The log lines (prefix removed) of a captured text; other lines are dropped.
+std::vector<std::string> logLines(const std::string &text);
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens a fresh state with the engine's functions and strict mode, as the
+    // script host does (closing any earlier one).
+    lua_State *openState();
+
+    // Runs a chunk in the current state; returns "" on success or the error text.
+    std::string run(const std::string &code);
+
+    // Runs a chunk and returns what it logged.
+    std::string runCapture(const std::string &code, std::string *error = nullptr);
+};

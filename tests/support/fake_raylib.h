@@ -1,0 +1,91 @@
+// A recording stand-in for raylib, linked into the unit tests instead of the
+// real library. It records draw calls with their arguments, returns scripted
+// time, input and text measurements, and hands out texture ids while counting
+// loads and releases, so a test can show that each texture is released once.
+//
+// Areas add the raylib functions they need in files of their own beside this
+// one (fake_raylib_<area>.cpp), using the same State.
+#pragma once
+
+#include <raylib.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+// One recorded call: the function's name, its numeric arguments flattened in
+// order (texture id first where a texture is passed), and its text, if any.
+struct Call {
+    std::string fn;
+    std::vector<double> args;
+    std::string text;
+};
+
+struct State {
+    std::vector<Call> calls;
+
+    // Clock and frames: GetFrameTime returns frameTime; EndDrawing advances
+    // time by frameTime when advanceTimeOnEndDrawing is set.
+    float frameTime = 1.0f / 60.0f;
+    double time = 0.0;
+    bool advanceTimeOnEndDrawing = false;
+    int framesEnded = 0;
+
+    // Input of the current frame.
+    std::set<int> keysPressed, keysDown, mousePressed, mouseDown;
+    Vector2 mouse = {0, 0};
+    bool shouldClose = false;
+
+    // Window.
+    int screenWidth = 1280, screenHeight = 720;
+    bool fullscreen = false;
+    bool windowOpen = false;
+
+    // Textures: sizes by path (default 100 x 100); paths in failLoads give id 0.
+    std::map<std::string, Vector2> textureSizes;
+    std::set<std::string> failLoads;
+    unsigned nextTextureId = 1;
+    std::set<unsigned> liveTextures;
+    int textureLoads = 0, textureUnloads = 0;
+    int badReleases = 0;                  // releases of an id that is not live
+    std::vector<std::string> badReleaseLog;
+
+    // Fonts (each font owns one texture from the same pool).
+    int fontLoads = 0, fontUnloads = 0;
+    std::vector<int> lastCodepoints;      // code points passed to LoadFontEx
+    int lastFontSize = 0;
+
+    // Audio: live music streams and sounds by their fake buffer address.
+    std::set<const void *> liveMusic, liveSounds, playingSounds;
+    int musicLoads = 0, musicUnloads = 0, soundLoads = 0, soundUnloads = 0;
+    bool audioOpen = false;
+
+    // Text measurement: width = bytes × fontSize / 2 + (bytes − 1) × spacing,
+    // height = fontSize, unless measure is set.
+    std::function<Vector2(Font, const char *, float, float)> measure;
+};
+
+State &state();
+
+// Clears every record and restores the defaults above.
+void reset();
+
+// The recorded calls with this name, in order.
+std::vector<Call> callsNamed(const std::string &fn);
+int countCalls(const std::string &fn);
+
+// Records a call (used by the stand-in's own functions).
+void record(const std::string &fn, std::vector<double> args, const std::string &text = {});
+
+// Texture bookkeeping shared by every area.
+Texture newTexture(int width, int height);
+void releaseTextureId(unsigned id, const char *by);
+
+// The id of the stand-in's built-in font texture (never released).
+constexpr unsigned DEFAULT_FONT_TEXTURE_ID = 999999;
+
+} // namespace fake

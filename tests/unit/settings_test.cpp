@@ -1,0 +1,170 @@
+#include "support/engine_fixture.h"
+#include "system/config.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+class SettingsTest : public EngineTest {
+protected:
+    std::string path = ::testing::TempDir() + "emaki-settings-test.conf";
+    void write(const std::string &content)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+    }
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        EngineTest::TearDown();
+    }
+    std::string value(const std::string &name)
+    {
+        std::string v;
+        captureStdout([&] { v = parseConf(name, path); });
+        return v;
+    }
+};
+
+const char *validFile = "SCRIPT: game.lua\n"
+                        "MENU_SCRIPT: menu.lua\n"
+                        "TITLE: My Novel\n"
+                        "ICON: icon.png\n"
+                        "DIALOG_END_INDICATOR: circle.png\n"
+                        "DIALOG_BOX: box.png\n"
+                        "FALLBACK_FONT: font.ttf\n"
+                        "DEV_SCREEN_WIDTH: 1280\n"
+                        "DEV_SCREEN_HEIGHT: 720\n"
+                        "SCREEN_WIDTH: 1920\n"
+                        "SCREEN_HEIGHT: 1080\n"
+                        "DEFAULT_FULLSCREEN: false\n";
+
+TEST_F(SettingsTest, ReadsEveryKeyAndLogsEachInTableOrder)
+{
+    write(validFile);
+    SystemSettings s;
+    std::string out = captureStdout([&] { s = loadSettingsFromConfigFile(path); });
+    EXPECT_EQ(s.scriptPath, "game.lua");
+    EXPECT_EQ(s.menuScriptPath, "menu.lua");
+    EXPECT_EQ(s.windowTitle, "My Novel");
+    EXPECT_EQ(s.iconPath, "icon.png");
+    EXPECT_EQ(s.dialogBoxEndIndicator, "circle.png");
+    EXPECT_EQ(s.dialogBoxBackground, "box.png");
+    EXPECT_EQ(s.fallbackFont, "font.ttf");
+    EXPECT_EQ(s.defaultScreenWidth, 1280);
+    EXPECT_EQ(s.defaultScreenHeight, 720);
+    EXPECT_EQ(s.screenWidth, 1920);
+    EXPECT_EQ(s.screenHeight, 1080);
+    EXPECT_FALSE(s.defaultFullscreen);
+    std::vector<std::string> expected = {
+        "Value for script: game.lua", "Value for menu_script: menu.lua", "Value for title: My Novel",
+        "Value for icon: icon.png", "Value for dialog_end_indicator: circle.png", "Value for dialog_box: box.png",
+        "Value for fallback_font: font.ttf", "Value for default_screen_width: 1280",
+        "Value for default_screen_height: 720", "Value for screen_width: 1920", "Value for screen_height: 1080",
+        "Value for default_fullscreen: false"};
+    EXPECT_EQ(logLines(out), expected);
+}
+
+TEST_F(SettingsTest, LineRules)
+{
+    struct Row {
+        const char *file;
+        const char *name;
+        const char *expected;
+    };
+    Row rows[] = {
+        {"   TITLE:   A  long   title \t \n", "title", "A  long   title"},
+        {"TITLE:\n", "title", ""},
+        {"title: lower\n", "title", ""},
+        {"TITLE : spaced colon\n", "title", ""},
+        {"SCRIPT: game.lua # not a comment\n", "script", "game.lua # not a comment"},
+        {"SCREEN_WIDTH: 800\nSCREEN_WIDTH: 1024\n", "screen_width", "800"},
+        {"\xEF\xBB\xBFTITLE: bom\n", "title", ""},
+        {"X: 1\r\nTITLE: crlf\r\n", "title", "crlf"},
+        {"TITLE: no line feed at end", "title", "no line feed at end"},
+        {"TITLE: \"quoted\"\n", "title", "\"quoted\""},
+        {"# TITLE: commented\nTITLE: real\n", "title", "real"},
+        {"DEV_SCREEN_WIDTH: 1280\n", "screen_width", ""},
+        {"\xC2\xA0TITLE: nbsp \xE3\x80\x80\n", "title", "nbsp"},
+        {"TITLE: x\n", "no_such_setting", ""},
+    };
+    for (const Row &row : rows) {
+        write(row.file);
+        EXPECT_EQ(value(row.name), row.expected) << row.file;
+    }
+}
+
+TEST_F(SettingsTest, StrictConversions)
+{
+    struct IntRow {
+        const char *text;
+        bool ok;
+        int value;
+    };
+    IntRow ints[] = {{"1280", true, 1280}, {"+42", true, 42},          {"-7", true, -7},
+                     {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+                     {"2147483648", false, 0}, {"99999999999999999999", false, 0}, {"", false, 0},
+                     {"12px", false, 0},       {"0x10", false, 0},     {"1 000", false, 0},
+                     {"+", false, 0},          {"--1", false, 0}};
+    for (const IntRow &row : ints) {
+        int v = 0;
+        EXPECT_EQ(parseSettingInt(row.text, v), row.ok) << row.text;
+        if (row.ok) {
+            EXPECT_EQ(v, row.value) << row.text;
+        }
+    }
+    struct BoolRow {
+        const char *text;
+        bool ok;
+        bool value;
+    };
+    BoolRow bools[] = {{"true", true, true}, {"TRUE", true, true}, {"False", true, false}, {"fAlSe", true, false},
+                       {"1", false, false},  {"yes", false, false}, {"", false, false},   {"true!", false, false}};
+    for (const BoolRow &row : bools) {
+        bool v = false;
+        EXPECT_EQ(parseSettingBool(row.text, v), row.ok) << row.text;
+        if (row.ok) {
+            EXPECT_EQ(v, row.value) << row.text;
+        }
+    }
+}
+
+TEST_F(SettingsTest, InvalidNumberStopsAtThatSettingAndNamesIt)
+{
+    std::string file = validFile;
+    file.replace(file.find("SCREEN_WIDTH: 1920"), 18, "SCREEN_WIDTH: 19z0");
+    write(file);
+    std::string message;
+    std::string out = captureStdout([&] {
+        try {
+            loadSettingsFromConfigFile(path);
+        } catch (const SettingsError &e) {
+            message = e.what();
+        }
+    });
+    EXPECT_NE(message.find("screen_width"), std::string::npos) << message;
+    EXPECT_NE(message.find("19z0"), std::string::npos) << message;
+    // The settings after the failing one are not read.
+    EXPECT_EQ(out.find("Value for screen_height"), std::string::npos);
+}
+
+TEST_F(SettingsTest, MissingFileLogsEachAttemptThenFailsOnTheFirstNumber)
+{
+    std::remove(path.c_str());
+    std::string message;
+    std::string out = captureStdout([&] {
+        try {
+            loadSettingsFromConfigFile(path);
+        } catch (const SettingsError &e) {
+            message = e.what();
+        }
+    });
+    std::vector<std::string> lines = logLines(out);
+    ASSERT_EQ(lines.size(), 8u);  // seven texts and the first int
+    EXPECT_NE(lines[0].find(path), std::string::npos);
+    EXPECT_NE(lines[0].find("No such file or directory"), std::string::npos);
+    EXPECT_NE(message.find("default_screen_width"), std::string::npos);
+}
+
+} // namespace
