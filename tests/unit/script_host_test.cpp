@@ -1,0 +1,181 @@
+#include "graphics/engine.h"
+#include "support/engine_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+class ScriptHostTest : public EngineTest {
+protected:
+    std::string dir = ::testing::TempDir() + "emaki-host-test/";
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        mkdir(dir.c_str(), 0755);
+    }
+    std::string file(const std::string &name, const std::string &content)
+    {
+        std::string path = dir + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    int init(const std::string &path, std::vector<std::string> *lines = nullptr)
+    {
+        int result = -1;
+        std::string out = captureStdout([&] { result = luaInit(path.c_str()); });
+        if (lines) *lines = logLines(out);
+        return result;
+    }
+    std::vector<std::string> eventLoop()
+    {
+        return logLines(captureStdout(luaEventLoop));
+    }
+};
+
+TEST_F(ScriptHostTest, RegistersExactlyTheFiftyFunctions)
+{
+    lua_State *plain = luaL_newstate();
+    luaL_openlibs(plain);
+    lua_pushglobaltable(plain);
+    int before = 0;
+    lua_pushnil(plain);
+    while (lua_next(plain, -2)) { before++; lua_pop(plain, 1); }
+    captureStdout([&] { luaL_loader(plain); });
+    int after = 0;
+    lua_pushnil(plain);
+    while (lua_next(plain, -2)) { after++; lua_pop(plain, 1); }
+    lua_close(plain);
+    EXPECT_EQ(after - before, 50);
+
+    openState();
+    lua_getglobal(L, "setFont");
+    lua_getglobal(L, "loadFont");
+    EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, -2));
+    lua_pop(L, 2);
+}
+
+TEST_F(ScriptHostTest, LoadsAScriptAndLogsInOrder)
+{
+    std::string path = file("ok.lua", "x = 1\nfunction EventLoop() x = x + 1 end\n");
+    std::vector<std::string> lines;
+    EXPECT_EQ(init(path, &lines), EXIT_OK);
+    EXPECT_EQ(lines, (std::vector<std::string>{"loading Lua", "strict mode enabled", "Executing next Lua file: " + path}));
+    EXPECT_TRUE(eventLoop().empty());
+    EXPECT_EQ(run("assert(x == 2)"), "");
+}
+
+TEST_F(ScriptHostTest, ReportsEachKindOfFailure)
+{
+    struct Row {
+        std::string path;
+        int code;
+        std::string lastLine;
+    };
+    std::vector<Row> rows = {
+        {dir + "missing.lua", EXIT_FILE_NOT_FOUND, "Script file not found! Exiting."},
+        {"", EXIT_FILE_NOT_FOUND, "Script file not found! Exiting."},
+        {file("syntax.lua", "function ("), EXIT_SCRIPT_ERROR, "Lua error: " + dir + "syntax.lua:1: <name> expected near '('"},
+        {file("raise.lua", "\n\nerror('boom')"), EXIT_SCRIPT_ERROR, "Lua error: " + dir + "raise.lua:3: boom"},
+        {file("table.lua", "error({})"), EXIT_SCRIPT_ERROR, "Lua error: "},
+        {file("number.lua", "error(42)"), EXIT_SCRIPT_ERROR, "Lua error: 42"},
+        {dir, EXIT_SCRIPT_ERROR, ""},
+    };
+    for (const Row &row : rows) {
+        std::vector<std::string> lines;
+        EXPECT_EQ(init(row.path, &lines), row.code) << row.path;
+        ASSERT_FALSE(lines.empty());
+        if (!row.lastLine.empty()) EXPECT_EQ(lines.back(), row.lastLine) << row.path;
+        else EXPECT_EQ(lines.back().rfind("Lua error: ", 0), 0u) << lines.back();
+    }
+}
+
+TEST_F(ScriptHostTest, StrictGlobalsRaiseWithFileAndLine)
+{
+    std::string path = file("strict.lua", "local a = 1\nif undefinedThing == nil then end\n");
+    std::vector<std::string> lines;
+    EXPECT_EQ(init(path, &lines), EXIT_SCRIPT_ERROR);
+    EXPECT_EQ(lines.back(), "Lua error: " + path + ":2: attempt to call undefined function: undefinedThing");
+    // Assigning new globals and raw reads stay allowed.
+    openState();
+    EXPECT_EQ(run("newGlobal = 5; assert(newGlobal == 5); assert(rawget(_G, 'nothing') == nil)"), "");
+}
+
+TEST_F(ScriptHostTest, EventLoopFailuresAreLoggedEveryFrameWithoutGrowingTheStack)
+{
+    std::string path = file("raising.lua", "function EventLoop() error('again') end");
+    ASSERT_EQ(init(path), EXIT_OK);
+    int top = lua_gettop(L);
+    for (int frame = 0; frame < 3; frame++) {
+        EXPECT_EQ(eventLoop(), std::vector<std::string>{"Error in EventLoop: " + path + ":1: again"});
+        EXPECT_EQ(lua_gettop(L), top);
+    }
+
+    std::string none = file("none.lua", "x = 1");
+    ASSERT_EQ(init(none), EXIT_OK);
+    EXPECT_EQ(eventLoop(), std::vector<std::string>{"Error in EventLoop: attempt to call undefined function: EventLoop"});
+
+    std::string notFunction = file("notfn.lua", "EventLoop = 5");
+    ASSERT_EQ(init(notFunction), EXIT_OK);
+    std::vector<std::string> lines = eventLoop();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Error in EventLoop: attempt to call a number value", 0), 0u) << lines[0];
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptHostTest, GlobalsDoNotCarryOverToTheNextScript)
+{
+    ASSERT_EQ(init(file("one.lua", "carried = true function EventLoop() end")), EXIT_OK);
+    std::vector<std::string> lines;
+    EXPECT_EQ(init(file("two.lua", "local x = carried"), &lines), EXIT_SCRIPT_ERROR);
+    EXPECT_NE(lines.back().find("attempt to call undefined function: carried"), std::string::npos);
+}
+
+TEST_F(ScriptHostTest, SetGameStateConversions)
+{
+    struct Row {
+        const char *call;
+        bool ok;
+        int state;
+    };
+    Row rows[] = {
+        {"setGameState(2)", true, 2},
+        {"setGameState('3')", true, 3},
+        {"setGameState(2.0)", true, 2},
+        {"setGameState(2.5)", false, 1},
+        {"setGameState(nil)", false, 1},
+        {"setGameState()", false, 1},
+        {"setGameState('two')", false, 1},
+        {"setGameState(4294967298)", true, 2},  // the low 32 bits
+        {"setGameState(-1)", true, -1},
+    };
+    for (const Row &row : rows) {
+        currentGameState = 1;
+        std::string error = run(row.call);
+        EXPECT_EQ(error.empty(), row.ok) << row.call << ": " << error;
+        if (!row.ok) {
+            EXPECT_NE(error.find("bad argument #1 to 'setGameState'"), std::string::npos) << error;
+        }
+        EXPECT_EQ(currentGameState, row.state) << row.call;
+    }
+}
+
+TEST_F(ScriptHostTest, LoadScriptSetsTheNextScriptAndTheLastCallWins)
+{
+    luaReload = false;
+    EXPECT_EQ(run("loadScript('a.lua') loadScript('b.lua')"), "");
+    EXPECT_EQ(luaExec, "b.lua");
+    EXPECT_TRUE(luaReload);
+    EXPECT_NE(run("loadScript({})").find("bad argument #1 to 'loadScript'"), std::string::npos);
+}
+
+TEST(VersionCheck, ComparesTheWholeText)
+{
+    EXPECT_TRUE(raylibVersionMatches("5.5", "5.5"));
+    EXPECT_FALSE(raylibVersionMatches("5.5.1", "5.5"));
+    EXPECT_FALSE(raylibVersionMatches("5", "5.5"));
+    EXPECT_FALSE(raylibVersionMatches(nullptr, "5.5"));
+}
+
+} // namespace
