@@ -5,6 +5,7 @@
 // the shutdown. Everything runs on the main thread.
 #include "graphics/engine.h"
 
+#include "graphics/audio.h"
 #include "graphics/effects.h"
 #include "graphics/gamelogic.h"
 #include "scripts/lua.h"
@@ -159,6 +160,7 @@ void engineLoader()
             EndDrawing();
             unloadResourcesLogic();
             luaClose();
+            unloadMusic();
             unloadSounds();
             CloseAudioDevice();
             CloseWindow();

@@ -1,9 +1,58 @@
-// scripts: audio functions. PLACEHOLDER: not built yet.
+// scripts: audio functions: the music stream and sound effects.
 #include "scripts/lua.h"
 
-int luaL_loadMusic(lua_State *L) { return luaL_error(L, "loadMusic is not built yet"); }
-int luaL_playMusic(lua_State *L) { return luaL_error(L, "playMusic is not built yet"); }
-int luaL_stopMusic(lua_State *L) { return luaL_error(L, "stopMusic is not built yet"); }
-int luaL_unloadMusic(lua_State *L) { return luaL_error(L, "unloadMusic is not built yet"); }
-int luaL_playSfx(lua_State *L) { return luaL_error(L, "playSfx is not built yet"); }
-int luaL_stopSfx(lua_State *L) { return luaL_error(L, "stopSfx is not built yet"); }
+#include "graphics/audio.h"
+#include "graphics/effects.h"
+#include "system/abstraction.h"
+
+#include <exception>
+#include <string>
+
+// loadMusic(path): replaces the music stream.
+int luaL_loadMusic(lua_State *L)
+{
+    const char *path = luaL_checkstring(L, 1);
+    loadMusic(path);
+    return 0;
+}
+
+int luaL_playMusic(lua_State *)
+{
+    playMusic();
+    return 0;
+}
+
+int luaL_stopMusic(lua_State *)
+{
+    stopMusic();
+    return 0;
+}
+
+int luaL_unloadMusic(lua_State *)
+{
+    unloadMusic();
+    return 0;
+}
+
+// playSfx(path): a failure inside the effects module is logged and the
+// script carries on.
+int luaL_playSfx(lua_State *L)
+{
+    size_t len = 0;
+    const char *path = luaL_checklstring(L, 1, &len);
+    try {
+        playSfx(std::string(path, len));
+    } catch (const std::exception &e) {
+        debugWriteln(e.what());
+    } catch (...) {
+        debugWriteln("unknown error while playing a sound effect");
+    }
+    return 0;
+}
+
+// stopSfx(): stops the sound effect started last.
+int luaL_stopSfx(lua_State *)
+{
+    stopSfx();
+    return 0;
+}

@@ -1,12 +1,91 @@
-// scripts: input, time and screen functions. PLACEHOLDER: not built yet.
+// scripts: input, time and screen functions.
+//
+// Thin queries over raylib, except the two press queries: they share one
+// cool-down, so that a script polling every frame does not take one physical
+// press twice. Positions and sizes are raw window pixels, never scaled.
 #include "scripts/lua.h"
 
-int luaL_getScreenHeight(lua_State *L) { return luaL_error(L, "getScreenHeight is not built yet"); }
-int luaL_getScreenWidth(lua_State *L) { return luaL_error(L, "getScreenWidth is not built yet"); }
-int luaL_isKeyPressed(lua_State *L) { return luaL_error(L, "isKeyPressed is not built yet"); }
-int luaL_isKeyDown(lua_State *L) { return luaL_error(L, "isKeyDown is not built yet"); }
-int luaL_isMouseButtonPressed(lua_State *L) { return luaL_error(L, "isMouseButtonPressed is not built yet"); }
-int luaL_getMouseX(lua_State *L) { return luaL_error(L, "getMouseX is not built yet"); }
-int luaL_getMouseY(lua_State *L) { return luaL_error(L, "getMouseY is not built yet"); }
-int luaL_getTime(lua_State *L) { return luaL_error(L, "getTime is not built yet"); }
-int luaL_getDeltaTime(lua_State *L) { return luaL_error(L, "getDeltaTime is not built yet"); }
+#include <raylib.h>
+
+// Clock time (GetTime) of the last press a press query accepted. Shared by
+// keys and mouse buttons, and kept across script reloads.
+float lastKeyPressTime = 0.0f;
+
+namespace {
+
+constexpr double KEY_PRESS_COOLDOWN = 0.2;
+
+// A press that went down this frame is accepted unless one was accepted less
+// than the cool-down ago; a refused press is lost, not delayed.
+bool acceptPress(bool wentDown)
+{
+    double now = GetTime();
+    if (!wentDown) return false;
+    if (now - static_cast<double>(lastKeyPressTime) < KEY_PRESS_COOLDOWN) return false;
+    lastKeyPressTime = static_cast<float>(now);
+    return true;
+}
+
+int checkInt32(lua_State *L, int arg) { return static_cast<int>(luaL_checkinteger(L, arg)); }
+
+} // namespace
+
+int luaL_getScreenWidth(lua_State *L)
+{
+    lua_pushinteger(L, GetScreenWidth());
+    return 1;
+}
+
+int luaL_getScreenHeight(lua_State *L)
+{
+    lua_pushinteger(L, GetScreenHeight());
+    return 1;
+}
+
+int luaL_getTime(lua_State *L)
+{
+    lua_pushnumber(L, GetTime());
+    return 1;
+}
+
+int luaL_getDeltaTime(lua_State *L)
+{
+    lua_pushnumber(L, static_cast<lua_Number>(GetFrameTime()));
+    return 1;
+}
+
+// isKeyPressed(key) -> boolean, through the press cool-down
+int luaL_isKeyPressed(lua_State *L)
+{
+    int key = checkInt32(L, 1);
+    lua_pushboolean(L, acceptPress(IsKeyPressed(key)));
+    return 1;
+}
+
+// isMouseButtonPressed(button) -> boolean, through the same cool-down
+int luaL_isMouseButtonPressed(lua_State *L)
+{
+    int button = checkInt32(L, 1);
+    lua_pushboolean(L, acceptPress(IsMouseButtonPressed(button)));
+    return 1;
+}
+
+// isKeyDown(key) -> boolean, no cool-down
+int luaL_isKeyDown(lua_State *L)
+{
+    int key = checkInt32(L, 1);
+    lua_pushboolean(L, IsKeyDown(key));
+    return 1;
+}
+
+int luaL_getMouseX(lua_State *L)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(GetMousePosition().x));
+    return 1;
+}
+
+int luaL_getMouseY(lua_State *L)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(GetMousePosition().y));
+    return 1;
+}

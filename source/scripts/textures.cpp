@@ -1,15 +1,176 @@
-// scripts: texture and text functions. PLACEHOLDER: not built yet.
+// scripts: texture and text functions.
+//
+// A texture object is a full userdata holding one Texture, with the registry
+// metatable "Texture" whose only field is __gc. Releasing it (unloadTexture or
+// the collector) marks the stored texture gone (id 0), so whichever comes
+// first releases it and the other does nothing; a released texture object
+// draws nothing and measures 0.0.
 #include "scripts/lua.h"
 
-int luaL_unloadFont(lua_State *L) { return luaL_error(L, "unloadFont is not built yet"); }
-int luaL_loadFont(lua_State *L) { return luaL_error(L, "loadFont is not built yet"); }
-int luaL_loadTexture(lua_State *L) { return luaL_error(L, "loadTexture is not built yet"); }
-int luaL_drawTexture(lua_State *L) { return luaL_error(L, "drawTexture is not built yet"); }
-int luaL_drawTextureEx(lua_State *L) { return luaL_error(L, "drawTextureEx is not built yet"); }
-int luaL_unloadTexture(lua_State *L) { return luaL_error(L, "unloadTexture is not built yet"); }
-int luaL_drawText(lua_State *L) { return luaL_error(L, "drawText is not built yet"); }
-int luaL_measureTextX(lua_State *L) { return luaL_error(L, "measureTextX is not built yet"); }
-int luaL_measureTextY(lua_State *L) { return luaL_error(L, "measureTextY is not built yet"); }
-int luaL_getTextureWidth(lua_State *L) { return luaL_error(L, "getTextureWidth is not built yet"); }
-int luaL_getTextureHeight(lua_State *L) { return luaL_error(L, "getTextureHeight is not built yet"); }
-int luaL_textureGC(lua_State *L) { return luaL_error(L, "textureGC is not built yet"); }
+#include "graphics/scriptdraw.h"
+#include "system/abstraction.h"
+#include "variables/variables.h"
+
+#include <cstdint>
+
+namespace {
+
+const char *const TEXTURE_METATABLE = "Texture";
+
+// Integer arguments are taken as signed 32-bit values (the low 32 bits).
+int checkInt32(lua_State *L, int arg) { return static_cast<int>(luaL_checkinteger(L, arg)); }
+
+Texture *checkTexture(lua_State *L, int arg)
+{
+    return static_cast<Texture *>(luaL_checkudata(L, arg, TEXTURE_METATABLE));
+}
+
+// The colour table at arg: opaque white unless a table is there; each of r,
+// g, b, a keeps the low 8 bits of its integer value, and a field that is
+// absent or has no integer value gives 0.
+Color colorArgument(lua_State *L, int arg)
+{
+    Color tint = {255, 255, 255, 255};
+    if (lua_type(L, arg) != LUA_TTABLE) return tint;
+    unsigned char *channels[] = {&tint.r, &tint.g, &tint.b, &tint.a};
+    const char *names[] = {"r", "g", "b", "a"};
+    for (int i = 0; i < 4; i++) {
+        lua_getfield(L, arg, names[i]);
+        *channels[i] = static_cast<unsigned char>(static_cast<uint64_t>(lua_tointeger(L, -1)) & 0xFF);
+        lua_pop(L, 1);
+    }
+    return tint;
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------
+// Texture objects
+//----------------------------------------------------------------------------
+
+// loadTexture(path) -> texture object
+int luaL_loadTexture(lua_State *L)
+{
+    const char *path = luaL_checkstring(L, 1);
+    // The object and its metatable exist before the texture does, so a memory
+    // error raised while making them cannot leave a texture unowned.
+    Texture *slot = static_cast<Texture *>(lua_newuserdata(L, sizeof(Texture)));
+    *slot = Texture{};
+    if (luaL_newmetatable(L, TEXTURE_METATABLE)) {
+        lua_pushcfunction(L, luaL_textureGC);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+    *slot = loadScriptTexture(path);
+    return 1;
+}
+
+// unloadTexture(tex): releases it now; later releases of it do nothing.
+int luaL_unloadTexture(lua_State *L)
+{
+    Texture *texture = checkTexture(L, 1);
+    releaseTexture(*texture);
+    return 0;
+}
+
+// __gc of texture objects.
+int luaL_textureGC(lua_State *L)
+{
+    Texture *texture = checkTexture(L, 1);
+    releaseTexture(*texture);
+    return 0;
+}
+
+// drawTexture(tex, x, y [, colour]): scaled by the display scale, unrotated.
+int luaL_drawTexture(lua_State *L)
+{
+    Texture *texture = checkTexture(L, 1);
+    int x = checkInt32(L, 2);
+    int y = checkInt32(L, 3);
+    Color tint = lua_gettop(L) >= 4 ? colorArgument(L, 4) : Color{255, 255, 255, 255};
+    drawScriptTexture(*texture, Vector2{static_cast<float>(x), static_cast<float>(y)}, 0.0f, 1.0f, tint);
+    return 0;
+}
+
+// drawTextureEx(tex, x, y [, rotation [, factor [, colour]]])
+int luaL_drawTextureEx(lua_State *L)
+{
+    Texture *texture = checkTexture(L, 1);
+    float x = static_cast<float>(luaL_checknumber(L, 2));
+    float y = static_cast<float>(luaL_checknumber(L, 3));
+    float rotation = static_cast<float>(luaL_optnumber(L, 4, 0.0));
+    float factor = static_cast<float>(luaL_optnumber(L, 5, 1.0));
+    Color tint = colorArgument(L, 6);
+    drawScriptTexture(*texture, Vector2{x, y}, rotation, factor, tint);
+    return 0;
+}
+
+// getTextureWidth(tex) -> width × scale, always a float
+int luaL_getTextureWidth(lua_State *L)
+{
+    Texture *texture = checkTexture(L, 1);
+    lua_pushnumber(L, static_cast<lua_Number>(scaledTextureWidth(*texture)));
+    return 1;
+}
+
+// getTextureHeight(tex) -> height × scale, always a float
+int luaL_getTextureHeight(lua_State *L)
+{
+    Texture *texture = checkTexture(L, 1);
+    lua_pushnumber(L, static_cast<lua_Number>(scaledTextureHeight(*texture)));
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// Text
+//----------------------------------------------------------------------------
+
+// drawText(text, x, y [, size [, colour]])
+int luaL_drawText(lua_State *L)
+{
+    const char *text = luaL_checkstring(L, 1);
+    int x = checkInt32(L, 2);
+    int y = checkInt32(L, 3);
+    int size = static_cast<int>(luaL_optinteger(L, 4, 20));
+    Color tint = colorArgument(L, 5);
+    drawTextInFont(text, Vector2{static_cast<float>(x), static_cast<float>(y)}, static_cast<float>(size), tint);
+    return 0;
+}
+
+// measureTextX(text, size) -> width in pixels, truncated
+int luaL_measureTextX(lua_State *L)
+{
+    const char *text = luaL_checkstring(L, 1);
+    int size = checkInt32(L, 2);
+    lua_pushinteger(L, static_cast<lua_Integer>(measureTextInFont(text, static_cast<float>(size)).x));
+    return 1;
+}
+
+// measureTextY(text, size) -> height in pixels, truncated
+int luaL_measureTextY(lua_State *L)
+{
+    const char *text = luaL_checkstring(L, 1);
+    int size = checkInt32(L, 2);
+    lua_pushinteger(L, static_cast<lua_Integer>(measureTextInFont(text, static_cast<float>(size)).y));
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// Text font
+//----------------------------------------------------------------------------
+
+// loadFont(path), also registered as setFont: replaces the text font.
+int luaL_loadFont(lua_State *L)
+{
+    const char *path = luaL_checkstring(L, 1);
+    debugWriteln("Setting custom font: ", path);
+    loadTextFont(path);
+    return 0;
+}
+
+// unloadFont(): releases the text font; text falls back to raylib's own font.
+int luaL_unloadFont(lua_State *)
+{
+    unloadTextFont();
+    return 0;
+}

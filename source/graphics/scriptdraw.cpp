@@ -1,0 +1,77 @@
+// graphics.scriptdraw: script textures and the text font.
+#include "graphics/scriptdraw.h"
+
+#include "variables/variables.h"
+
+//----------------------------------------------------------------------------
+// Script textures
+//----------------------------------------------------------------------------
+
+Texture loadScriptTexture(const char *path)
+{
+    Texture texture = LoadTexture(path);
+    if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
+    return texture;
+}
+
+void drawScriptTexture(const Texture &texture, Vector2 pos, float rotation, float factor, Color tint)
+{
+    if (texture.id == 0) return;
+    DrawTextureEx(texture, pos, rotation, factor * scale, tint);
+}
+
+float scaledTextureWidth(const Texture &texture) { return static_cast<float>(texture.width) * scale; }
+
+float scaledTextureHeight(const Texture &texture) { return static_cast<float>(texture.height) * scale; }
+
+//----------------------------------------------------------------------------
+// Text font
+//----------------------------------------------------------------------------
+
+std::array<int, FONT_CODEPOINT_COUNT> fontCodepoints()
+{
+    std::array<int, FONT_CODEPOINT_COUNT> codepoints = {};
+    for (int i = 0; i < 95; i++) codepoints[i] = 32 + i;
+    for (int j = 0; j < 255; j++) codepoints[96 + j] = 1024 + j;
+    return codepoints;
+}
+
+int fontSizeForScale(float displayScale)
+{
+    int size = static_cast<int>(40.0f * displayScale);
+    return size < 10 ? 10 : size;
+}
+
+bool textFontHeld() { return textFont.texture.id != 0 || textFont.glyphs != nullptr; }
+
+void releaseFont(Font &font)
+{
+    bool held = font.texture.id != 0 || font.glyphs != nullptr;
+    // raylib hands out its built-in font when a font file cannot be loaded;
+    // that one belongs to raylib.
+    if (held && font.texture.id != GetFontDefault().texture.id) UnloadFont(font);
+    font = Font{};
+}
+
+void loadTextFont(const char *path)
+{
+    std::array<int, FONT_CODEPOINT_COUNT> codepoints = fontCodepoints();
+    Font loaded = LoadFontEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT);
+    // The font replaced would otherwise stay allocated with nothing to reach it.
+    releaseFont(textFont);
+    textFont = loaded;
+}
+
+void unloadTextFont() { releaseFont(textFont); }
+
+Font currentTextFont() { return textFont.texture.id != 0 ? textFont : GetFontDefault(); }
+
+void drawTextInFont(const char *text, Vector2 pos, float fontSize, Color tint)
+{
+    DrawTextEx(currentTextFont(), text, pos, fontSize, 1.0f, tint);
+}
+
+Vector2 measureTextInFont(const char *text, float fontSize)
+{
+    return MeasureTextEx(currentTextFont(), text, fontSize, 1.0f);
+}

@@ -1,0 +1,60 @@
+// graphics.scriptdraw: the engine side of the scripts' own drawing.
+//
+// Textures a script loads for itself, and the text font: loading it, releasing
+// it, drawing and measuring text in it. Sizes of textures and fonts follow the
+// display scale; positions do not. Nothing here knows about Lua.
+#pragma once
+
+#include <raylib.h>
+
+#include <array>
+
+//----------------------------------------------------------------------------
+// Script textures
+//----------------------------------------------------------------------------
+
+// Loads an image file as a texture with bilinear filtering. A file that cannot
+// be loaded gives the empty texture (id 0).
+Texture loadScriptTexture(const char *path);
+
+// Draws at pos with the factor times the display scale. A texture with id 0
+// (never loaded, or already released) draws nothing.
+void drawScriptTexture(const Texture &texture, Vector2 pos, float rotation, float factor, Color tint);
+
+// The texture's size times the display scale, in single precision.
+float scaledTextureWidth(const Texture &texture);
+float scaledTextureHeight(const Texture &texture);
+
+//----------------------------------------------------------------------------
+// Text font
+//----------------------------------------------------------------------------
+
+constexpr int FONT_CODEPOINT_COUNT = 512;
+
+// The code points a loaded text font holds: printable ASCII (32..126) in
+// entries 0..94, U+0400..U+04FE in entries 96..350, zero elsewhere.
+std::array<int, FONT_CODEPOINT_COUNT> fontCodepoints();
+
+// Pixel size of a loaded text font at a display scale: 40 × scale, at least 10.
+int fontSizeForScale(float displayScale);
+
+// True while textFont holds a font (not marked all zero).
+bool textFontHeld();
+
+// Releases a font once and marks it all zero. raylib's built-in font is only
+// forgotten, never released.
+void releaseFont(Font &font);
+
+// Loads the font file at path as the text font, releasing the one it replaces.
+void loadTextFont(const char *path);
+
+// Releases the text font and leaves textFont marked as holding none.
+void unloadTextFont();
+
+// The font text is drawn and measured in: textFont, or raylib's built-in font
+// while textFont holds none.
+Font currentTextFont();
+
+// Text in the current text font with letter spacing 1.
+void drawTextInFont(const char *text, Vector2 pos, float fontSize, Color tint);
+Vector2 measureTextInFont(const char *text, float fontSize);
