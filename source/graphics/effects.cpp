@@ -1,6 +1,184 @@
-// PLACEHOLDER: UI animation not built yet.
+// graphics.effects: UI frame animations.
+//
+// One looping frame-by-frame animation plays over the scene: a numbered PNG
+// sequence (base-001.png, base-002.png, ... up to the first missing number)
+// stretched over the design size and drawn through the camera after the
+// layers. Frame changes follow the clock, not the frame count, so the average
+// rate holds whatever the display does. Sound effects live in sound.cpp.
 #include "graphics/effects.h"
+#include "graphics/scene.h"
+
+#include "system/abstraction.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include <sys/stat.h>
+
 int screenWidth = 0;
 int screenHeight = 0;
-std::vector<Texture> loadAnimationFramesUI(const std::string &, const std::string &) { return {}; }
-void playUIAnimation(std::vector<Texture> &, uint8_t) {}
+
+namespace {
+
+// Time gathered towards the next frame change.
+float frameTime = 0.0f;
+
+bool pathExists(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// "%s-%03d.png": the number has at least three digits.
+std::string frameFileName(const std::string &baseName, int number)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return baseName + "-" + digits + ".png";
+}
+
+void releaseFrames(std::vector<Texture> &frames)
+{
+    for (Texture &frame : frames) releaseTexture(frame);
+}
+
+// Moves currentFrame on by steps frames, looping over count frames. An index
+// beyond the list (a shorter sequence loaded while playing) starts again at
+// frame 0 with the first step.
+void advanceFrames(size_t count, double steps)
+{
+    if (count == 0) {
+        currentFrame = 0;
+        return;
+    }
+    double start = currentFrame >= 0 && static_cast<size_t>(currentFrame) < count ? currentFrame : -1.0;
+    double next = std::fmod(start + steps, static_cast<double>(count));
+    currentFrame = std::isfinite(next) && next >= 0.0 ? static_cast<int>(next) : 0;
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------
+// Loading and unloading
+//----------------------------------------------------------------------------
+
+std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const std::string &baseName)
+{
+    screenWidth = systemSettings.defaultScreenWidth;
+    screenHeight = systemSettings.defaultScreenHeight;
+    std::vector<Texture> frames;
+    try {
+        for (int number = 1;; number++) {
+            std::string fileName = frameFileName(baseName, number);
+            std::string path = directory + "/" + fileName;
+            if (!pathExists(path)) break;
+            debugWriteln(fileName);
+            frames.emplace_back(); // room first, so a loaded texture is never dropped
+            frames.back() = LoadTexture(path.c_str());
+            debugWriteln("Loaded frame for UI ", number, " - ", fileName);
+        }
+    } catch (...) {
+        releaseFrames(frames);
+        throw;
+    }
+    debugWriteln("Frames for ui animations length: ", frames.size());
+    return frames;
+}
+
+bool loadAnimationUI(const std::string &directory, const std::string &baseName)
+{
+    std::vector<Texture> frames;
+    try {
+        frames = loadAnimationFramesUI(directory, baseName);
+    } catch (const std::exception &e) {
+        debugWriteln(e.what());
+        return false;
+    }
+    // The frames replaced can never be drawn again; keeping them would only
+    // hold their GPU memory until shutdown.
+    releaseFrames(framesUI);
+    framesUI.swap(frames);
+    return true;
+}
+
+void unloadAnimationUI()
+{
+    releaseFrames(framesUI);
+    std::vector<Texture>().swap(framesUI);
+}
+
+//----------------------------------------------------------------------------
+// Playing
+//----------------------------------------------------------------------------
+
+void setAnimationFrameDuration(float seconds)
+{
+    frameDuration = seconds;
+    debugWriteln("frameDuration: ", frameDuration);
+}
+
+void announceUIAnimationStart(bool withOpacity)
+{
+    debugWriteln("Animation UI start");
+    if (withOpacity) debugWriteln("animationAlpha before reconfig: ", animationAlpha);
+}
+
+void startUIAnimation() { playAnimation = true; }
+
+void startUIAnimation(long long opacity)
+{
+    if (opacity > 255) {
+        debugWriteln("Conversion positive overflow");
+        return;
+    }
+    if (opacity < 0) {
+        debugWriteln("Conversion negative overflow");
+        return;
+    }
+    animationAlpha = static_cast<uint8_t>(opacity);
+    debugWriteln("animationAlpha after reconfig: ", animationAlpha);
+    playAnimation = true;
+}
+
+void stopUIAnimation()
+{
+    playAnimation = false;
+    debugWriteln("Animation UI stop");
+    frameDuration = 0.016f;
+    currentFrame = 0;
+}
+
+void playUIAnimation(std::vector<Texture> &frames, uint8_t opacity)
+{
+    if (!playAnimation) {
+        frameTime = 0.0f;
+        currentFrame = 0;
+        return;
+    }
+
+    // Whole frame durations passed are counted by division rather than by
+    // subtracting one at a time: a tiny duration would otherwise take
+    // billions of turns (or, once the subtraction no longer changes the
+    // float, never end). For ordinary durations both give the same values:
+    // the remainder is exact, as each of those few subtractions is.
+    frameTime += GetFrameTime();
+    if (frameDuration > 0.0f && frameTime >= frameDuration) {
+        double steps = std::floor(static_cast<double>(frameTime) / static_cast<double>(frameDuration));
+        float rest = std::fmod(frameTime, frameDuration);
+        frameTime = std::isfinite(rest) ? rest : 0.0f;
+        advanceFrames(frames.size(), steps);
+    }
+
+    if (frames.empty()) {
+        currentFrame = 0;
+        return;
+    }
+    if (currentFrame < 0 || static_cast<size_t>(currentFrame) >= frames.size()) currentFrame = 0;
+    const Texture &frame = frames[static_cast<size_t>(currentFrame)];
+    if (frame.id == 0) return; // a frame that could not be decoded shows nothing
+
+    Rectangle source = {0.0f, 0.0f, static_cast<float>(frame.width), static_cast<float>(frame.height)};
+    Rectangle destination = {0.0f, 0.0f, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
+    DrawTexturePro(frame, source, destination, Vector2{0.0f, 0.0f}, 0.0f, Color{255, 255, 255, opacity});
+}

@@ -1,6 +1,179 @@
-// PLACEHOLDER: layers not built yet.
+// graphics.layers: background and character layers.
+//
+// Each layer is an array of slots addressed by the script's index. A slot
+// owns its texture from the load until an unload, a reload, the reset between
+// scripts or shutdown; every release leaves texture id 0 behind, so nothing is
+// drawn or released after its release. Every frame texturesLogic moves each
+// slot's fade towards shown or hidden and draws the visible ones in index
+// order, so a higher index covers a lower one and characters cover backgrounds.
 #include "graphics/gamelogic.h"
-void texturesLogic(std::vector<TextureEngine> &) {}
+#include "graphics/scene.h"
+
+#include "system/abstraction.h"
+
+#include <algorithm>
+#include <cmath>
+
+//----------------------------------------------------------------------------
+// Fade and draw
+//----------------------------------------------------------------------------
+
+void texturesLogic(std::vector<TextureEngine> &layer)
+{
+    float dt = GetFrameTime();
+    for (TextureEngine &slot : layer) {
+        if (slot.drawTexture && slot.alpha < 1.0f) {
+            slot.alpha += dt * slot.fadeSpeed;
+            if (slot.alpha > 1.0f) slot.alpha = 1.0f;
+        } else if (!slot.drawTexture && slot.alpha > 0.0f) {
+            slot.alpha -= dt * slot.fadeSpeed;
+            if (slot.alpha < 0.0f) slot.alpha = 0.0f;
+        }
+        // An empty slot (never loaded, unloaded, or a failed load) still
+        // fades, but there is nothing to draw.
+        if (!(slot.alpha > 0.0f) || slot.texture.id == 0) continue;
+
+        Color tint = slot.color;
+        tint.a = static_cast<unsigned char>(std::min(slot.alpha, 1.0f) * 255.0f);
+        Vector2 position = {slot.x - (slot.width * slot.scale) / 2.0f, slot.y - (slot.height * slot.scale) / 2.0f};
+        DrawTextureEx(slot.texture, position, 0.0f, slot.scale, tint);
+    }
+}
+
 void backgroundLogic() { texturesLogic(backgroundTextures); }
+
 void characterLogic() { texturesLogic(characterTextures); }
-void cameraGlideStep() {}
+
+//----------------------------------------------------------------------------
+// Loading
+//----------------------------------------------------------------------------
+
+TextureEngine *layerSlot(std::vector<TextureEngine> &layer, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= layer.size()) return nullptr;
+    return &layer[static_cast<size_t>(index)];
+}
+
+void prepareLayerSlot(std::vector<TextureEngine> &layer, int index)
+{
+    if (static_cast<size_t>(index) >= layer.size()) layer.resize(static_cast<size_t>(index) + 1);
+    releaseSlotTexture(layer[static_cast<size_t>(index)]);
+}
+
+namespace {
+
+Texture loadLayerTexture(const char *path)
+{
+    Texture texture = LoadTexture(path);
+    if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
+    return texture;
+}
+
+// The engine scale times the script's factor, multiplied in double.
+float slotScale(double scaleFactor) { return static_cast<float>(scaleFactor * static_cast<double>(scale)); }
+
+} // namespace
+
+void loadBackgroundTexture(int index, const char *path)
+{
+    // Only the image changes: a shown background swaps it at once, centred
+    // with the stored size until the next drawBackground.
+    backgroundTextures[static_cast<size_t>(index)].texture = loadLayerTexture(path);
+}
+
+void loadCharacterTexture(int index, const char *path)
+{
+    TextureEngine &slot = characterTextures[static_cast<size_t>(index)];
+    slot.texture = loadLayerTexture(path);
+    slot.width = static_cast<float>(slot.texture.width);
+    slot.height = static_cast<float>(slot.texture.height);
+    slot.drawTexture = false;
+}
+
+//----------------------------------------------------------------------------
+// Showing, hiding, unloading
+//----------------------------------------------------------------------------
+
+void showBackground(int index, float x, float y, double scaleFactor)
+{
+    TextureEngine *slot = layerSlot(backgroundTextures, index);
+    if (!slot) {
+        debugWriteln("drawBackground: no background slot ", index);
+        return;
+    }
+    debugWriteln(*slot);
+    slot->height = static_cast<float>(slot->texture.height);
+    slot->width = static_cast<float>(slot->texture.width);
+    slot->x = x;
+    slot->y = y;
+    slot->scale = slotScale(scaleFactor);
+    slot->drawTexture = true;
+    debugWriteln(*slot);
+}
+
+void showCharacter(int index, double x, double y, double scaleFactor, const CharacterTint &tint, int argumentCount)
+{
+    TextureEngine *slot = layerSlot(characterTextures, index);
+    if (!slot) {
+        debugWriteln("drawCharacter: no character slot ", index);
+        return;
+    }
+    slot->scale = slotScale(scaleFactor);
+    // Characters sit on whole pixels: positions are cut towards zero.
+    slot->y = static_cast<float>(std::trunc(y));
+    slot->x = static_cast<float>(std::trunc(x));
+    slot->drawTexture = true;
+    slot->justDrawn = true;
+    if (tint.fromTable) {
+        slot->color.r = tint.r;
+        slot->color.g = tint.g;
+        slot->color.b = tint.b;
+        if (tint.hasAlpha) slot->color.a = tint.a;
+    } else {
+        slot->color = Color{255, 255, 255, 255};
+    }
+    debugWriteln("Count: ", index, " drawTexture cond: ", slot->drawTexture);
+    debugWriteln("arguments count: ", argumentCount);
+}
+
+void hideBackground(int index)
+{
+    TextureEngine *slot = layerSlot(backgroundTextures, index);
+    if (!slot) {
+        debugWriteln("stop draw not loaded background unavailable");
+        return;
+    }
+    slot->drawTexture = false;
+}
+
+void unloadBackgroundSlot(int index)
+{
+    TextureEngine *slot = layerSlot(backgroundTextures, index);
+    if (!slot) {
+        debugWriteln("Unloading non-loaded background unavailable");
+        return;
+    }
+    slot->drawTexture = false;
+    releaseSlotTexture(*slot);
+}
+
+void hideCharacter(int index)
+{
+    TextureEngine *slot = layerSlot(characterTextures, index);
+    if (!slot) {
+        debugWriteln("error stop draw not loaded character");
+        return;
+    }
+    slot->drawTexture = false;
+}
+
+void unloadCharacterSlot(int index)
+{
+    TextureEngine *slot = layerSlot(characterTextures, index);
+    if (!slot) {
+        debugWriteln("error unloading not loaded character");
+        return;
+    }
+    slot->drawTexture = false;
+    releaseSlotTexture(*slot);
+}
