@@ -1,0 +1,119 @@
+// The music stream and sound effects.
+#include "graphics/audio.h"
+#include "graphics/effects.h"
+#include "support/engine_fixture.h"
+
+extern Sound sfx;
+extern std::vector<Sound> earlierSounds;
+
+namespace {
+
+const bool resetSounds = (addGlobalReset([] {
+                              sfx = Sound{};
+                              earlierSounds.clear();
+                          }),
+                          true);
+
+class AudioTest : public EngineTest {
+protected:
+    void expectNoBadReleases()
+    {
+        EXPECT_EQ(fake::state().badReleases, 0);
+        for (const std::string &line : fake::state().badReleaseLog) ADD_FAILURE() << line;
+    }
+    // The stand-in's fake buffer of every sound loaded so far, in order.
+    std::vector<const void *> soundBuffers;
+    void playSfxFromScript(const std::string &path)
+    {
+        std::string err;
+        std::string out = runCapture("playSfx('" + path + "')", &err);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(logLines(out), std::vector<std::string>{"Loading & playing SFX"});
+        soundBuffers.push_back(sfx.stream.buffer);
+    }
+};
+
+TEST_F(AudioTest, NothingLoadedPlaysStopsAndUnloadsAsNothing)
+{
+    EXPECT_EQ(run("playMusic(); stopMusic(); unloadMusic(); playMusic(); stopSfx()"), "");
+    EXPECT_EQ(fake::countCalls("UnloadMusicStream"), 0);
+    for (const char *fn : {"PlayMusicStream", "StopMusicStream", "StopSound"})
+        for (const fake::Call &c : fake::callsNamed(fn)) EXPECT_EQ(c.args[0], 0.0) << fn;
+    EXPECT_NE(run("loadMusic()").find("bad argument #1 to 'loadMusic'"), std::string::npos);
+    EXPECT_NE(run("playSfx(nil)").find("bad argument #1 to 'playSfx'"), std::string::npos);
+    EXPECT_EQ(fake::countCalls("LoadSound") + fake::countCalls("LoadMusicStream"), 0);
+}
+
+TEST_F(AudioTest, MusicIsReplacedAndUnloadedOnce)
+{
+    EXPECT_EQ(run("loadMusic('a.ogg'); playMusic()"), "");
+    const void *first = music.stream.buffer;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(music.looping);
+    EXPECT_EQ(fake::callsNamed("PlayMusicStream").back().args[0], 1.0);
+
+    // A second load stops and releases the stream it replaces.
+    fake::state().calls.clear();
+    EXPECT_EQ(run("loadMusic('b.ogg')"), "");
+    EXPECT_NE(music.stream.buffer, first);
+    EXPECT_EQ(fake::countCalls("StopMusicStream"), 1);
+    EXPECT_EQ(fake::state().liveMusic, std::set<const void *>{music.stream.buffer});
+
+    EXPECT_EQ(run("stopMusic(); unloadMusic(); unloadMusic(); playMusic()"), "");
+    EXPECT_EQ(music.stream.buffer, nullptr);
+    EXPECT_EQ(fake::callsNamed("PlayMusicStream").back().args[0], 0.0);
+    EXPECT_TRUE(fake::state().liveMusic.empty());
+    EXPECT_EQ(fake::state().musicUnloads, 2);
+
+    // A file that does not load leaves nothing to release.
+    fake::state().failLoads.insert("bad.ogg");
+    EXPECT_EQ(run("loadMusic('bad.ogg'); playMusic()"), "");
+    EXPECT_FALSE(musicLoaded());
+    unloadMusic();
+    expectNoBadReleases();
+}
+
+TEST_F(AudioTest, SoundEffectsOverlapAndStopSfxStopsTheLastOne)
+{
+    playSfxFromScript("click.wav");
+    playSfxFromScript("click.wav");
+    EXPECT_EQ(fake::callsNamed("LoadSound").size(), 2u);   // loaded again each call
+    EXPECT_EQ(fake::state().playingSounds.size(), 2u);
+    EXPECT_EQ(run("stopSfx()"), "");
+    EXPECT_EQ(fake::state().playingSounds, std::set<const void *>{soundBuffers[0]});
+    EXPECT_EQ(fake::state().liveSounds.size(), 2u);
+}
+
+// A sound played on every key press must not pile up: earlier sounds are
+// released once they have finished, and the rest at shutdown.
+TEST_F(AudioTest, FinishedSoundsAreReleasedAndTheRestAtShutdown)
+{
+    playSfxFromScript("long.wav");             // still playing throughout
+    for (int i = 0; i < 200; i++) {
+        playSfxFromScript("click.wav");
+        fake::state().playingSounds.erase(soundBuffers.back());   // finished
+    }
+    EXPECT_EQ(fake::state().soundLoads, 201);
+    // Held: the long one, still playing, and the last click (stopSfx may still need it).
+    EXPECT_EQ(fake::state().liveSounds, (std::set<const void *>{soundBuffers[0], soundBuffers.back()}));
+
+    // A stopped sound counts as finished.
+    playSfxFromScript("click.wav");
+    EXPECT_EQ(run("stopSfx()"), "");
+    playSfxFromScript("click.wav");
+    EXPECT_EQ(fake::state().liveSounds.size(), 2u);
+
+    // A file that does not load is not kept.
+    fake::state().failLoads.insert("missing.wav");
+    playSfxFromScript("missing.wav");
+    EXPECT_EQ(fake::state().liveSounds.size(), 2u);
+
+    unloadSounds();
+    unloadSounds();
+    EXPECT_TRUE(fake::state().liveSounds.empty());
+    EXPECT_EQ(fake::state().soundUnloads, fake::state().soundLoads);
+    EXPECT_EQ(run("stopSfx()"), "");
+    expectNoBadReleases();
+}
+
+} // namespace
