@@ -1,7 +1,289 @@
-// PLACEHOLDER: dialog box not built yet.
+// dialogs.dialogbox: the dialog box, its choice window and the nine-slice panel.
+//
+// Depends on the engine state (variables), raylib for drawing, text and input,
+// and dialogs.dialogtext for the name split, the revealed prefix and the wrap.
+// The layout is in window pixels from the configured window size; only the
+// font size, the text shadow and the end indicator follow the display scale.
 #include "dialogs/dialogbox.h"
+
+#include "dialogs/dialogtext.h"
 #include "graphics/gamelogic.h"
-void draw9SliceTexture(Texture, Rectangle, int, Color) {}
-void displayDialog(const std::vector<std::string> &, const std::vector<std::string> &, int &, int, Font, bool *,
-                   const float &, Texture, Texture, float) {}
-void dialogLogic() {}
+#include "variables/variables.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+int currentPage = 0;
+float textDisplayProgress = 0.0f;
+bool textFullyDisplayed = false;
+float circleRotationAngle = 0.0f;
+
+namespace {
+
+constexpr int screenPadding = 10;
+constexpr int DIALOG_BORDER = 32;
+constexpr int textLeftMargin = 33;
+constexpr int textTopMargin = 20;
+constexpr int textRightMargin = 33;
+constexpr float textSpacing = 1.0f;
+constexpr double lineHeightFactor = 1.4;
+constexpr float indicatorGap = 20.0f;
+constexpr float indicatorDrop = 20.0f;       // times scale
+constexpr float indicatorSize = 30.0f;       // times scale
+constexpr float indicatorDegreesPerSecond = 45.0f;
+
+constexpr int choiceHeight = 50;
+constexpr int choiceSpacing = 10;
+constexpr int verticalPadding = 30;
+constexpr int CHOICE_BORDER = 32;
+constexpr int choiceSideInset = 40;
+
+constexpr int KEY_CODE_ENTER = 257;
+constexpr int KEY_CODE_DOWN = 264;
+constexpr int KEY_CODE_UP = 265;
+constexpr int KEY_CODE_LEFT_CONTROL = 341;
+constexpr int KEY_CODE_RIGHT_CONTROL = 345;
+constexpr int MOUSE_LEFT = 0;
+
+constexpr Color white = {255, 255, 255, 255};
+constexpr Color black = {0, 0, 0, 255};
+constexpr Color selectedYellow = {253, 249, 0, 255};
+
+} // namespace
+
+//----------------------------------------------------------------------------
+// Nine-slice panel
+//----------------------------------------------------------------------------
+
+namespace {
+
+void drawPart(Texture tex, Rectangle src, Rectangle dst, Color tint)
+{
+    DrawTexturePro(tex, src, dst, Vector2{0.0f, 0.0f}, 0.0f, tint);
+}
+
+} // namespace
+
+void draw9SliceTexture(Texture tex, Rectangle dest, int borderSize, Color tint)
+{
+    const float tw = static_cast<float>(tex.width);
+    const float th = static_cast<float>(tex.height);
+    int border = borderSize;
+    if (tex.width / 3 < border) border = tex.width / 3;
+    if (tex.height / 3 < border) border = tex.height / 3;
+    if (border < 1) border = 1;
+    const float b = static_cast<float>(border);
+
+    const Rectangle innerSrc = {b, b, tw - 2 * b, th - 2 * b};
+    const Rectangle innerDest = {dest.x + b, dest.y + b, dest.width - 2 * b, dest.height - 2 * b};
+    const float right = dest.x + dest.width - b;
+    const float bottom = dest.y + dest.height - b;
+
+    drawPart(tex, {0, 0, b, b}, {dest.x, dest.y, b, b}, tint);
+    drawPart(tex, {tw - b, 0, b, b}, {right, dest.y, b, b}, tint);
+    drawPart(tex, {0, th - b, b, b}, {dest.x, bottom, b, b}, tint);
+    drawPart(tex, {tw - b, th - b, b, b}, {right, bottom, b, b}, tint);
+    drawPart(tex, {b, 0, tw - 2 * b, b}, {dest.x + b, dest.y, dest.width - 2 * b, b}, tint);
+    drawPart(tex, {0, b, b, th - 2 * b}, {dest.x, dest.y + b, b, dest.height - 2 * b}, tint);
+    drawPart(tex, {tw - b, b, b, th - 2 * b}, {right, dest.y + b, b, dest.height - 2 * b}, tint);
+    drawPart(tex, {b, th - b, tw - 2 * b, b}, {dest.x + b, bottom, dest.width - 2 * b, b}, tint);
+    drawPart(tex, innerSrc, innerDest, tint);
+}
+
+//----------------------------------------------------------------------------
+// Drawing helpers
+//----------------------------------------------------------------------------
+
+namespace {
+
+// After unloadFont the text font holds nothing (all zero); raylib's built-in
+// font stands in until the next loadFont, so no released glyph data is read.
+Font usableFont(Font font)
+{
+    if (font.texture.id == 0 && font.glyphs == nullptr) return GetFontDefault();
+    return font;
+}
+
+void drawShadowedText(Font font, const std::string &text, Vector2 pos, float fontSize, float shadow, Color color)
+{
+    DrawTextEx(font, text.c_str(), Vector2{pos.x + shadow, pos.y + shadow}, fontSize, textSpacing, black);
+    DrawTextEx(font, text.c_str(), pos, fontSize, textSpacing, color);
+}
+
+// The label index i modulo n, always in 0..n-1.
+int wrapIndex(long long i, long long n) { return static_cast<int>(((i % n) + n) % n); }
+
+//----------------------------------------------------------------------------
+// Choice window
+//----------------------------------------------------------------------------
+
+void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Font font, float fontSize,
+                float shadow, Texture background)
+{
+    const long long W = systemSettings.screenWidth;
+    const long long H = systemSettings.screenHeight;
+    const long long n = static_cast<long long>(choices.size());
+    const long long windowHeight = n * (choiceHeight + choiceSpacing) + 2 * verticalPadding;
+    const Rectangle choiceWindow = {static_cast<float>((W - W / 2) / 2), static_cast<float>((H - windowHeight) / 2),
+                                    static_cast<float>(W / 2), static_cast<float>(windowHeight)};
+    draw9SliceTexture(background, choiceWindow, CHOICE_BORDER, white);
+
+    const Vector2 mousePos = GetMousePosition();
+    const bool mouseClicked = IsMouseButtonPressed(MOUSE_LEFT);
+
+    for (long long i = 0; i < n; ++i) {
+        const Rectangle choiceRect = {
+            choiceWindow.x + choiceSideInset,
+            choiceWindow.y + static_cast<float>(verticalPadding + i * (choiceHeight + choiceSpacing)),
+            choiceWindow.width - 2 * choiceSideInset, static_cast<float>(choiceHeight)};
+        const bool hovered = CheckCollisionPointRec(mousePos, choiceRect);
+        if (hovered) selectedChoice = static_cast<int>(i);
+
+        const std::string &label = choices[static_cast<size_t>(i)];
+        const Vector2 textSize = MeasureTextEx(font, label.c_str(), fontSize, textSpacing);
+        const Vector2 textPos = {choiceRect.x + (choiceRect.width - textSize.x) * 0.5f,
+                                 choiceRect.y + (choiceHeight - textSize.y) * 0.5f};
+        drawShadowedText(font, label, textPos, fontSize, shadow, i == selectedChoice ? selectedYellow : white);
+
+        if (hovered && mouseClicked) {
+            currentPage += 1;
+            textDisplayProgress = 0.0f;
+            textFullyDisplayed = false;
+        }
+    }
+
+    if (n > 0) {
+        if (IsKeyPressed(KEY_CODE_DOWN)) selectedChoice = wrapIndex(static_cast<long long>(selectedChoice) + 1, n);
+        if (IsKeyPressed(KEY_CODE_UP)) selectedChoice = wrapIndex(static_cast<long long>(selectedChoice) - 1 + n, n);
+    }
+}
+
+void closeDialog(bool *showDialog)
+{
+    currentPage = 0;
+    textDisplayProgress = 0.0f;
+    textFullyDisplayed = false;
+    *showDialog = false;
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------
+// Dialog frame
+//----------------------------------------------------------------------------
+
+void displayDialog(const std::vector<std::string> &pages, const std::vector<std::string> &choices,
+                   int &selectedChoice, int choicePage, Font dialogFont, bool *showDialog,
+                   const float &textSpeed, Texture circle, Texture dialogBackgroundTex, float scale)
+{
+    const long long pageCount = static_cast<long long>(pages.size());
+    // No page to show (an empty list, or fewer pages than the index after the
+    // script replaced them): close as after the last page.
+    if (currentPage < 0 || currentPage >= pageCount) {
+        closeDialog(showDialog);
+        return;
+    }
+
+    const Font font = usableFont(dialogFont);
+    const long long W = systemSettings.screenWidth;
+    const long long H = systemSettings.screenHeight;
+
+    // 1. Layout and box.
+    const Rectangle dialogRect = {static_cast<float>(screenPadding), static_cast<float>(H - H / 3 - screenPadding),
+                                  static_cast<float>(W - 2 * screenPadding), static_cast<float>(H / 3)};
+    const float textWidth = dialogRect.width - textLeftMargin - textRightMargin;
+    const float fontSize = std::trunc(40.0f * scale);
+    const float shadow = 3.0f * scale;
+    const float textX = dialogRect.x + textLeftMargin;
+    const float textY = dialogRect.y + textTopMargin;
+    draw9SliceTexture(dialogBackgroundTex, dialogRect, DIALOG_BORDER, white);
+
+    // 2-3. Speaker name and its plate.
+    const DialogPageText page = splitDialogPage(pages[static_cast<size_t>(currentPage)]);
+    if (page.hasName) {
+        const std::string name(page.name);
+        const Vector2 nameSize = MeasureTextEx(font, name.c_str(), fontSize, textSpacing);
+        const Rectangle nameRect = {static_cast<float>(screenPadding), dialogRect.y - static_cast<float>(H / 12),
+                                    static_cast<float>(W / 12) + nameSize.x, static_cast<float>(H / 12)};
+        draw9SliceTexture(dialogBackgroundTex, nameRect, DIALOG_BORDER, white);
+        const Vector2 namePos = {nameRect.x + (nameRect.width - nameSize.x) * 0.5f,
+                                 nameRect.y + (nameRect.height - nameSize.y) * 0.5f};
+        drawShadowedText(font, name, namePos, fontSize, shadow, white);
+    }
+
+    // 4. Enter or a click completes the page, or moves on from a complete one.
+    const float length = static_cast<float>(page.displayText.size());
+    const bool pressed = IsKeyPressed(KEY_CODE_ENTER) || IsMouseButtonPressed(MOUSE_LEFT);
+    if (pressed) {
+        if (!textFullyDisplayed) {
+            textDisplayProgress = length;
+            textFullyDisplayed = true;
+        } else {
+            currentPage += 1;
+            textDisplayProgress = 0.0f;
+            textFullyDisplayed = false;
+        }
+    }
+
+    // 5. Typing. The progress stays within 0 and the length whatever speed the
+    // script passed; not-a-number types nothing.
+    if (!pressed && !textFullyDisplayed) {
+        const float speed = std::isnan(textSpeed) ? 0.0f : textSpeed;
+        float progress = textDisplayProgress + speed;
+        if (!(progress > 0.0f)) progress = 0.0f;
+        if (progress > length) progress = length;
+        textDisplayProgress = progress;
+        textFullyDisplayed = textDisplayProgress >= length;
+    }
+
+    // 6-9. The revealed text, wrapped. A complete page shows all of it, also
+    // one reached by the Control skip with the progress of an earlier page.
+    const size_t revealed =
+        textFullyDisplayed ? page.displayText.size() : revealedLength(page.displayText, textDisplayProgress);
+    const std::vector<std::string_view> lines =
+        wrapDialogText(page.displayText.substr(0, revealed), textWidth, font, fontSize, textSpacing);
+    const float lineHeight =
+        static_cast<float>(lineHeightFactor * static_cast<double>(MeasureTextEx(font, "A", fontSize, textSpacing).y));
+    std::string line;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        line.assign(lines[i].data(), lines[i].size());
+        drawShadowedText(font, line, Vector2{textX, textY + static_cast<float>(i) * lineHeight}, fontSize, shadow,
+                         white);
+    }
+
+    // 10. End indicator, turning beside the end of the last line.
+    if (textFullyDisplayed && !lines.empty()) {
+        circleRotationAngle = std::fmod(circleRotationAngle + GetFrameTime() * indicatorDegreesPerSecond, 360.0f);
+        // line still holds the last line.
+        const float lastLineWidth = MeasureTextEx(font, line.c_str(), fontSize, textSpacing).x;
+        const Vector2 circlePos = {textX + lastLineWidth + indicatorGap,
+                                   textY + static_cast<float>(lines.size() - 1) * lineHeight};
+        const float circleSize = indicatorSize * scale;
+        DrawTexturePro(circle,
+                       Rectangle{0.0f, 0.0f, static_cast<float>(circle.width), static_cast<float>(circle.height)},
+                       Rectangle{circlePos.x, circlePos.y + indicatorDrop * scale, circleSize, circleSize},
+                       Vector2{circleSize * 0.5f, circleSize * 0.5f}, circleRotationAngle, white);
+    }
+
+    // 11. Choices, over the text, once the choice page is complete.
+    if (textFullyDisplayed && currentPage == choicePage)
+        choiceStep(choices, selectedChoice, font, fontSize, shadow, dialogBackgroundTex);
+
+    // 12. Control skips one page per frame, never past the choice page.
+    if ((IsKeyDown(KEY_CODE_LEFT_CONTROL) || IsKeyDown(KEY_CODE_RIGHT_CONTROL)) && currentPage != choicePage &&
+        currentPage < pageCount) {
+        textFullyDisplayed = true;
+        currentPage += 1;
+    }
+
+    // 13. Past the last page the dialog closes.
+    if (currentPage >= pageCount) closeDialog(showDialog);
+}
+
+void dialogLogic()
+{
+    if (!showDialog) return;
+    displayDialog(messageGlobal, choices, selectedChoice, choicePage, textFont, &showDialog, typingSpeed, circle,
+                  dialogBackgroundTex, scale);
+}

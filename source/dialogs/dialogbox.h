@@ -1,4 +1,13 @@
 // dialogs.dialogbox: the dialog box, its choice window and the nine-slice panel.
+//
+// An open dialog (showDialog) is drawn once per game frame in window space by
+// dialogLogic: the box at the bottom of the screen, a name plate for pages that
+// begin with "[name]", the page text typed out and word-wrapped, a turning end
+// indicator once the page is complete, and on the choice page a window of
+// labels. Enter or a left click completes a page or moves to the next one,
+// Up and Down step through the labels, either Control key skips pages. The
+// input is read from raylib directly and nothing is consumed, so the script's
+// EventLoop sees the same presses.
 #pragma once
 
 #include <raylib.h>
@@ -6,8 +15,20 @@
 #include <string>
 #include <vector>
 
+// The dialog's own state. It survives the opening of a new dialog; the first
+// three return to 0, 0 and false when a dialog closes, the angle never resets.
+extern int currentPage;             // page shown
+extern float textDisplayProgress;   // bytes of the display text revealed, 0..length
+extern bool textFullyDisplayed;     // the page is complete
+extern float circleRotationAngle;   // end indicator, degrees in [0, 360)
+
+// Draws tex over dest as a nine-slice panel: corners keep their size, edges
+// stretch along their length and the centre both ways. The border is limited
+// by the texture only (at most a third of each side, at least 1).
 void draw9SliceTexture(Texture tex, Rectangle dest, int borderSize, Color tint);
 
+// Draws the dialog for this frame and advances it; closes it (*showDialog =
+// false) after the last page. The layout follows the configured window size.
 void displayDialog(const std::vector<std::string> &pages, const std::vector<std::string> &choices,
                    int &selectedChoice, int choicePage, Font dialogFont, bool *showDialog,
                    const float &textSpeed, Texture circle, Texture dialogBackgroundTex, float scale);

@@ -1,8 +1,102 @@
-// scripts: dialog functions (dialog box, answers, dialog images). PLACEHOLDER: not built yet.
+// scripts: dialog functions (dialog box, answers, dialog images).
+//
+// dialogBox only fills the engine state; the dialog box picks it up in the
+// next game frame. Page and choice texts are copied (up to a zero byte), so
+// the script's tables may change afterwards.
 #include "scripts/lua.h"
 
-int luaL_dialogBox(lua_State *L) { return luaL_error(L, "dialogBox is not built yet"); }
-int luaL_isDialogExecuted(lua_State *L) { return luaL_error(L, "isDialogExecuted is not built yet"); }
-int luaL_getAnswerValue(lua_State *L) { return luaL_error(L, "getAnswerValue is not built yet"); }
-int luaL_setDialogBoxBackground(lua_State *L) { return luaL_error(L, "setDialogBoxBackground is not built yet"); }
-int luaL_setDialogBoxEndIndicatorTexture(lua_State *L) { return luaL_error(L, "setDialogBoxEndIndicatorTexture is not built yet"); }
+#include "system/abstraction.h"
+#include "variables/variables.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Replaces list with the raw elements 1..#t of the table at index arg, each a
+// string or a number. The list is replaced (with empty texts) before the
+// elements are checked: an element of the wrong type raises the standard error
+// and leaves the texts not yet read empty.
+void readTextList(lua_State *L, int arg, std::vector<std::string> &list)
+{
+    luaL_checktype(L, arg, LUA_TTABLE);
+    const int length = static_cast<int>(lua_rawlen(L, arg));
+    const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
+    luaGuard(L, [&] {
+        std::vector<std::string>(count).swap(list);
+        return 0;
+    });
+    for (size_t i = 0; i < count; ++i) {
+        lua_rawgeti(L, arg, static_cast<lua_Integer>(i) + 1);
+        size_t len = 0;
+        const char *text = luaL_checklstring(L, -1, &len);
+        luaGuard(L, [&] {
+            list[i].assign(text, strnlen(text, len));
+            return 0;
+        });
+        lua_pop(L, 1);
+    }
+}
+
+// Replaces texture with the image at path (released once, then reloaded).
+void replaceTexture(Texture &texture, const std::string &path)
+{
+    releaseTexture(texture);
+    texture = LoadTexture(path.c_str());
+}
+
+// The string argument 1 up to its first zero byte.
+std::string pathArgument(const char *text, size_t len) { return std::string(text, strnlen(text, len)); }
+
+} // namespace
+
+// dialogBox(pages, choices [, choicePage [, typingSpeed]])
+int luaL_dialogBox(lua_State *L)
+{
+    showDialog = true;
+    readTextList(L, 1, messageGlobal);
+    readTextList(L, 2, choices);
+    const int argc = lua_gettop(L);
+    if (argc >= 3) choicePage = static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(L, 3)));
+    if (argc >= 4 && !lua_istable(L, 4)) typingSpeed = static_cast<float>(luaL_checknumber(L, 4));
+    return 0;
+}
+
+// isDialogExecuted(): the dialog box is open.
+int luaL_isDialogExecuted(lua_State *L)
+{
+    lua_pushboolean(L, showDialog);
+    return 1;
+}
+
+// getAnswerValue(): the 0-based index of the last selected choice.
+int luaL_getAnswerValue(lua_State *L)
+{
+    lua_pushinteger(L, selectedChoice);
+    return 1;
+}
+
+// setDialogBoxBackground(path): the panel image of the box, name plate and choices.
+int luaL_setDialogBoxBackground(lua_State *L)
+{
+    size_t len = 0;
+    const char *text = luaL_checklstring(L, 1, &len);
+    return luaGuard(L, [&] {
+        const std::string filename = pathArgument(text, len);
+        debugWriteln("Set dialog background to: ", filename);
+        replaceTexture(dialogBackgroundTex, filename);
+        return 0;
+    });
+}
+
+// setDialogEndIndicator(path): the image of the turning end indicator.
+int luaL_setDialogBoxEndIndicatorTexture(lua_State *L)
+{
+    size_t len = 0;
+    const char *text = luaL_checklstring(L, 1, &len);
+    return luaGuard(L, [&] {
+        replaceTexture(circle, pathArgument(text, len));
+        return 0;
+    });
+}

@@ -1,0 +1,111 @@
+// dialogs.dialogtext: speaker-name split, revealed prefix and word wrap.
+#include "dialogs/dialogtext.h"
+
+#include <cmath>
+
+//----------------------------------------------------------------------------
+// Speaker name
+//----------------------------------------------------------------------------
+
+DialogPageText splitDialogPage(std::string_view page)
+{
+    DialogPageText out;
+    out.displayText = page;
+    if (page.empty() || page.front() != '[') return out;
+    size_t close = page.rfind(']');
+    // "[" with no "]" has no name to show: the whole page stays text.
+    if (close == std::string_view::npos) return out;
+    out.hasName = true;
+    out.name = page.substr(1, close - 1);
+    out.displayText = page.substr(close + 1);
+    return out;
+}
+
+//----------------------------------------------------------------------------
+// Revealed prefix
+//----------------------------------------------------------------------------
+
+namespace {
+
+// Length of the UTF-8 sequence a lead byte opens (1 for anything else).
+size_t sequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF7) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+} // namespace
+
+size_t revealedLength(std::string_view text, float progress)
+{
+    // Not-a-number and negative progress reveal nothing.
+    if (!(progress > 0.0f)) return 0;
+    float whole = std::trunc(progress);
+    if (whole >= static_cast<float>(text.size())) return text.size();
+    size_t n = static_cast<size_t>(whole);
+    if (n >= text.size()) return text.size();
+    // Look back at most three bytes for the lead byte of the character that
+    // the cut falls in; malformed text is cut where it is.
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        unsigned char c = static_cast<unsigned char>(text[n - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        return sequenceLength(c) > back ? n - back : n;
+    }
+    return n;
+}
+
+//----------------------------------------------------------------------------
+// Measuring and wrapping
+//----------------------------------------------------------------------------
+
+namespace {
+
+// MeasureTextEx needs a zero-terminated text; words are copied into one buffer.
+Vector2 measureWith(std::string &scratch, Font font, std::string_view text, float fontSize, float spacing)
+{
+    scratch.assign(text.data(), text.size());
+    return MeasureTextEx(font, scratch.c_str(), fontSize, spacing);
+}
+
+} // namespace
+
+Vector2 measureDialogText(Font font, std::string_view text, float fontSize, float spacing)
+{
+    std::string scratch;
+    return measureWith(scratch, font, text, fontSize, spacing);
+}
+
+std::vector<std::string_view> wrapDialogText(std::string_view text, float textWidth, Font font, float fontSize,
+                                             float spacing)
+{
+    std::vector<std::string_view> lines;
+    if (text.empty()) return lines;
+    std::string scratch;
+    const float spaceWidth = measureWith(scratch, font, " ", fontSize, spacing).x;
+
+    std::string_view remaining = text;
+    while (!remaining.empty()) {
+        size_t fitChars = 0;
+        float lineWidth = 0.0f;
+        while (fitChars < remaining.size()) {
+            size_t wordEnd = fitChars;
+            while (wordEnd < remaining.size() && !isDialogSpace(static_cast<unsigned char>(remaining[wordEnd])))
+                ++wordEnd;
+            float wordWidth =
+                measureWith(scratch, font, remaining.substr(fitChars, wordEnd - fitChars), fontSize, spacing).x;
+            if (lineWidth > 0.0f && lineWidth + wordWidth > textWidth) break;
+            lineWidth += wordWidth;
+            fitChars = wordEnd;
+            while (fitChars < remaining.size() && isDialogSpace(static_cast<unsigned char>(remaining[fitChars]))) {
+                lineWidth += spaceWidth;
+                ++fitChars;
+            }
+        }
+        if (fitChars == 0) fitChars = 1;
+        lines.push_back(remaining.substr(0, fitChars));
+        remaining.remove_prefix(fitChars);
+    }
+    return lines;
+}
