@@ -1,4 +1,25 @@
-// scripts: video function. PLACEHOLDER: not built yet.
+// scripts: the video function.
 #include "scripts/lua.h"
 
-int luaL_playVideo(lua_State *L) { return luaL_error(L, "playVideo is not built yet"); }
+#include "graphics/playback.h"
+#include "system/abstraction.h"
+#include "variables/variables.h"
+
+#include <exception>
+
+// playVideo(path): plays the video full-screen and returns when it has ended,
+// was skipped or the window was asked to close. Engine errors are logged and
+// the script goes on.
+int luaL_playVideo(lua_State *L)
+{
+    const char *path = luaL_checkstring(L, 1);
+    videoFinished = false;
+    try {
+        playVideo(path);
+    } catch (const std::exception &e) {
+        debugWriteln(e.what());
+    } catch (...) {
+        debugWriteln("unknown engine error");
+    }
+    return 0;
+}
