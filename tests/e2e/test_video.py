@@ -1,0 +1,150 @@
+"""Video playback with real libVLC, in one run of the real engine (a 320 x 180
+window, audio on the null ALSA device). The clips are YUV4MPEG2 files of
+solid-colour 64 x 48 frames written by the test; letterboxed in the window
+they are drawn 240 x 180 at (40, 0), with black bars left and right.
+
+    menu    plays blue.y4m (10 s); the test closes the window during it.
+            The menu ignores close requests: the video returns, the menu
+            goes on and starts the game.
+    game    plays "clips/red clip #1.y4m" (2 s, a name that needs encoding)
+            to its end, then missing.y4m, which fails with a log line naming
+            the file; then blue.y4m, skipped with Return; then blue.y4m
+            again, during which the window is closed: the video returns to
+            the script and the engine shuts down with status 0.
+"""
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+WIDTH, HEIGHT = 64, 48
+# Limited-range BT.601 Y'CbCr of pure red and pure blue.
+RED = (81, 90, 240)
+BLUE = (41, 240, 110)
+
+
+def y4m(seconds, yuv, fps=25):
+    """A YUV4MPEG2 clip of solid 4:2:0 frames."""
+    y, u, v = yuv
+    frame = b"FRAME\n" + bytes([y]) * (WIDTH * HEIGHT) + bytes([u]) * (WIDTH * HEIGHT // 4) + \
+        bytes([v]) * (WIDTH * HEIGHT // 4)
+    header = b"YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C420jpeg\n" % (WIDTH, HEIGHT, fps)
+    return header + frame * int(seconds * fps)
+
+
+MENU = harness.LUA_LOG + """
+local played = false
+function EventLoop()
+    if not played then
+        played = true
+        playVideo("blue.y4m")
+        log("menu video returned")
+    end
+    setGameState(2)
+end
+"""
+
+GAME = harness.LUA_LOG + """
+local step, frames = 0, 0
+function EventLoop()
+    frames = frames + 1
+    if step == 0 then
+        step = 1
+        playVideo("clips/red clip #1.y4m")
+        log("red returned")
+        playVideo("missing.y4m")
+        log("missing returned")
+        frames = 0
+    elseif step == 1 and frames > 5 then
+        step = 2
+        playVideo("blue.y4m")
+        log("skip returned")
+        frames = 0
+    elseif step == 2 and frames > 5 then
+        step = 3
+        playVideo("blue.y4m")
+        log("close returned")
+    end
+end
+"""
+
+CENTRE = (160, 90)   # inside the frame
+BAR = (10, 90)       # in the black bar on the left
+
+
+def near(rgb, want, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, want))
+
+
+class VideoPlayback(unittest.TestCase):
+    def wait_for_colour(self, run, xy, want, timeout):
+        deadline = time.monotonic() + timeout
+        got = None
+        while time.monotonic() < deadline:
+            got = run.pixel(*xy)
+            if near(got, want):
+                return got
+            time.sleep(0.02)
+        self.fail("pixel %r is %r, not near %r\n%s" % (xy, got, want, run.tail()))
+
+    def test_plays_skips_fails_and_closes(self):
+        game = harness.Game(
+            base=harness.settings(SCREEN_WIDTH=320, SCREEN_HEIGHT=180),
+            files={"menu.lua": MENU, "game.lua": GAME},
+            assets={"blue.y4m": y4m(10, BLUE), "clips/red clip #1.y4m": y4m(2, RED)})
+        with game.run(timeout=60) as run:
+            # Menu: closing the window ends the video but not the menu.
+            run.wait_for_line("Video started playing", timeout=15)
+            run.wait_for_line("Video texture initialized")
+            self.wait_for_colour(run, CENTRE, (0, 0, 255), 5)
+            self.assertEqual(run.pixel(*BAR), (0, 0, 0))
+            run.close_window()
+            run.wait_for_line("menu video returned")
+            run.wait_for_line("Game initializing.")
+
+            # A clip played to its end, with a name that needs encoding.
+            started, _ = run.wait_for_line_at("Video started playing")
+            run.wait_for_line("Video texture initialized")
+            self.wait_for_colour(run, CENTRE, (255, 0, 0), 3)
+            self.assertEqual(run.pixel(*BAR), (0, 0, 0))
+            ended, _ = run.wait_for_line_at(re.compile(r"Video ended|Video reached end\."), timeout=10)
+            self.assertGreater(ended - started, 1.0, "a 2 s clip ended at once")
+            run.wait_for_line("red returned")
+
+            # A missing file is named in the log and the script goes on.
+            run.wait_for_line("Video started playing")
+            line = run.wait_for_line("Video could not be played: ")
+            self.assertRegex(line, r"^INFO: ENGINE: Video could not be played: /.+/missing\.y4m$")
+            run.wait_for_line("missing returned")
+
+            # Return skips a 10 s clip at once.
+            run.wait_for_line("Video started playing")
+            run.wait_for_line("Video texture initialized")
+            self.wait_for_colour(run, CENTRE, (0, 0, 255), 5)
+            run.key("Return")
+            run.wait_for_line("skip returned", timeout=3)
+
+            # Closing the window during a video ends the game.
+            run.wait_for_line("Video started playing")
+            run.wait_for_line("Video texture initialized")
+            run.close_window()
+            run.wait_for_line("close returned", timeout=5)
+            self.assertEqual(run.wait_exit(timeout=15), 0)
+
+            lines = run.engine_lines()
+            harness.check_order(lines, ["menu assets unloading", "Game initializing."] + harness.SHUTDOWN_LINES)
+            self.assertEqual(lines.count("Game initializing."), 1)
+            self.assertEqual(lines.count("Video texture initialized"), 4)
+            log = run.log
+            skipped = log[log.index("missing returned"):log.index("skip returned")]
+            self.assertNotIn("Video ended", skipped)
+            self.assertNotIn("Video reached end.", skipped)
+            self.assertLess(log.index("close returned"), log.index("Exiting. See ya'!"))
+
+
+if __name__ == "__main__":
+    unittest.main()
