@@ -62,9 +62,14 @@ SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime
 # the run on its first frame (a missing script stops the engine in order).
 MENU_START_GAME = "function EventLoop()\n    setGameState(2)\nend\n"
 GAME_END = 'function EventLoop()\n    loadScript("no-such-script.lua")\nend\n'
-# Lua helper for scripts: log("text", ...) writes one flushed console line.
-LUA_LOG = ('function log(...)\n    io.write(table.concat({...}), "\\n")\n'
-           '    io.stdout:flush()\nend\n')
+# Lua helpers to put in front of a script (LUA_LOG + text). They share the
+# script's first line, so line numbers in error messages stay as written:
+# log(...) writes its arguments (any values) as one flushed console line;
+# exists(name) tells whether a file exists (see Run.touch).
+LUA_LOG = ('local function _t(...) local o = {} for i = 1, select("#", ...) do o[i] = tostring((select(i, ...))) end '
+           'return table.concat(o) end '
+           'function log(...) io.write(_t(...), "\\n") io.stdout:flush() end '
+           'function exists(name) local f = io.open(name) if f then f:close() return true end return false end ')
 
 
 # ---------------------------------------------------------------------------
@@ -86,6 +91,24 @@ def png(width, height, rgba=(255, 255, 255, 255)):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def wav(seconds=1.0, frequency=440.0, rate=22050, volume=0.3):
+    """A mono 16-bit WAV file holding a sine tone (silence for frequency 0)."""
+    import io
+    import math
+    import wave
+    frames = int(seconds * rate)
+    amp = int(32767 * volume)
+    data = b"".join(struct.pack("<h", int(amp * math.sin(2 * math.pi * frequency * i / rate)))
+                    for i in range(frames))
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(data)
+    return out.getvalue()
 
 
 DEFAULT_SETTINGS = {
@@ -194,6 +217,8 @@ def _stop_services():
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+        if proc and proc.stderr:
+            proc.stderr.close()
     if _scratch:
         shutil.rmtree(_scratch, ignore_errors=True)
 
@@ -355,6 +380,8 @@ class Run:
         self.proc.wait()
         for t in self._readers:
             t.join(5)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
         if self._display is not None:
             try:
                 self._display.close()
@@ -366,6 +393,17 @@ class Run:
         if exc_type is None:
             self.check_sanitizers()
         return False
+
+    def path(self, name):
+        """Path of a file in the run's game folder (emaki's working directory)."""
+        return os.path.join(self.dir, name)
+
+    def touch(self, name, text=""):
+        """Creates a file in the game folder: a way to signal a script, which
+        can poll for it with io.open."""
+        with open(self.path(name) + ".tmp", "w") as f:
+            f.write(text)
+        os.replace(self.path(name) + ".tmp", self.path(name))
 
     def _write(self, name, data):
         path = os.path.join(self.dir, name)
