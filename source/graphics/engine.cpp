@@ -120,6 +120,14 @@ void startUp()
     SetExitKey(0);
     Image icon = LoadImage(systemSettings.iconPath.c_str());
     InitWindow(W, H, systemSettings.windowTitle.c_str());
+    if (!IsWindowReady()) {
+        // Nothing can be drawn without a window and its GL context: stop here
+        // like a bad setting instead of crashing in the first draw call.
+        UnloadImage(icon);
+        throw SettingsError("cannot open a " + std::to_string(W) + "x" + std::to_string(H) +
+                            " window; check SCREEN_WIDTH: and SCREEN_HEIGHT: in conf/settings.conf "
+                            "and that a display is available");
+    }
     if (systemSettings.defaultFullscreen) ToggleFullscreen();
     SetWindowIcon(icon);
     UnloadImage(icon);
