@@ -7,36 +7,40 @@ scaled with drawTextureEx, draws green text, and logs what it measures. It then
 replaces and releases the text font, starts music and a sound effect, and on
 Return logs the mouse position and quits. Expected console lines:
 
-    size 640x360 tex 20.0x10.0          texture sizes are scaled floats
-    text <width> 40                     measured in the start-up font
-    Loading & playing SFX
-    ready
-    mouse 200 150
-    Exiting. See ya'! ... (the shutdown lines)
+    size 640x360 tex 20.0x10.0 spare 0.0   sizes are scaled floats; 0.0 once released
+    text <width> 40                        measured in the start-up font
+    builtin <width>                        measured after unloadFont
+    Setting custom font: <path>
+    Loading & playing SFX                  three times
+    ready float float                      getTime and getDeltaTime
+    mouse 200 150                          after Return, with the pointer at (200, 150)
+    Exiting. See ya'! ...                  the shutdown lines, exit status 0
 """
-import io
 import os
 import re
+import struct
 import sys
 import unittest
-import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 
-def wav(seconds, rate=8000):
-    """A mono 16-bit WAV of a quiet square wave."""
-    out = io.BytesIO()
-    with wave.open(out, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        frames = bytearray()
-        for i in range(int(seconds * rate)):
-            frames += (2000 if (i // 20) % 2 else -2000).to_bytes(2, "little", signed=True)
-        w.writeframes(bytes(frames))
-    return out.getvalue()
+def mod_music():
+    """A one-pattern, four-channel tracker module: one looped square-wave
+    sample played on the first row, at speed 1 (about 1.3 s per loop). The
+    music stream is a module rather than a WAV because raylib's
+    UnloadMusicStream does not free a WAV stream's decoder, which would hide
+    from the leak checker whether the engine releases its streams."""
+    sample = bytes([0x40] * 16 + [0xC0] * 16) * 2          # 64 signed 8-bit frames
+    header = b"emaki test".ljust(20, b"\0")
+    header += b"square".ljust(22, b"\0") + struct.pack(">HBBHH", len(sample) // 2, 0, 48, 0, len(sample) // 2)
+    header += (b"\0" * 22 + struct.pack(">HBBHH", 0, 0, 0, 0, 1)) * 30
+    header += bytes([1, 127]) + bytes(128) + b"M.K."
+    pattern = bytearray(64 * 4 * 4)
+    period = 428
+    pattern[0:4] = bytes([(1 & 0xF0) | (period >> 8), period & 0xFF, (1 & 0x0F) << 4 | 0x0F, 1])
+    return header + bytes(pattern) + sample
 
 
 GAME = harness.LUA_LOG + """
@@ -63,8 +67,8 @@ function EventLoop()
         unloadFont()
         log("builtin ", measureTextX("MMMM", 40))
         setFont("%(font)s")
-        loadMusic("music.wav")
-        loadMusic("music.wav")           -- replaces the first stream
+        loadMusic("music.mod")
+        loadMusic("music.mod")           -- replaces the first stream
         playMusic()
         playSfx("click.wav")
         playSfx("click.wav")
@@ -88,7 +92,7 @@ class ScriptFunctions(unittest.TestCase):
             files={"game.lua": GAME},
             assets={"red.png": harness.png(40, 20, (255, 0, 0, 255)),
                     "white.png": harness.png(40, 20, (255, 255, 255, 255)),
-                    "music.wav": wav(1.0), "click.wav": wav(0.1)},
+                    "music.mod": mod_music(), "click.wav": harness.wav(0.1, rate=8000)},
             audio="alsa")
         with game.run() as run:
             size = run.wait_for_line(re.compile(r"^size "))
@@ -116,7 +120,7 @@ class ScriptFunctions(unittest.TestCase):
             run.move(200, 150)
             run.key("Return")
             self.assertEqual(run.wait_for_line(re.compile(r"^mouse ")), "mouse 200 150")
-            self.assertEqual(run.wait_exit(timeout=15), 0)
+            self.assertEqual(run.wait_exit(timeout=15), 0, run.stderr[-6000:])
             lines = run.engine_lines()
         harness.check_order(lines, ["Loading & playing SFX"] + harness.SHUTDOWN_LINES)
         self.assertNotIn("Error in EventLoop", run.log)
