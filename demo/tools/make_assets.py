@@ -413,9 +413,8 @@ def rounded_panel(path, w, h, fill, border, radius=18):
     shape_image(w, h, shapes, rim=1.2).save(path)
 
 
-def indicator(path, size=64):
+def indicator(path, gold=(250, 214, 120), size=64):
     cx = cy = size / 2
-    gold = (250, 214, 120)
     ring = lambda x, y: abs(math.hypot(x - cx, y - cy) - 22) - 5  # noqa: E731
     star = []
     for k in range(8):
@@ -644,7 +643,8 @@ ASSETS = [
     ("panel.png", lambda p: panel(p, (18, 26, 46, 225), (236, 206, 140))),
     ("panel_night.png", lambda p: panel(p, (8, 10, 18, 235), (150, 170, 210))),
     ("button.png", lambda p: rounded_panel(p, 300, 64, (26, 32, 60), (236, 206, 140))),
-    ("indicator.png", indicator), ("icon.png", icon),
+    ("indicator.png", indicator), ("indicator_night.png", lambda p: indicator(p, (170, 196, 240))),
+    ("icon.png", icon),
     ("clock.png", clock_face), ("hand.png", clock_hand),
     ("title.wav", music_title), ("story.wav", music_story),
     ("click.wav", sfx_click), ("chime.wav", sfx_chime), ("thunder.wav", sfx_thunder),

@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""A guided tour of the demo, played by itself on a private X server.
+
+Runs the real engine on the demo under Xvfb through the end-to-end harness,
+plays it with injected keys and clicks (the title's Start button, the intro
+video, a few pages, the question, a camera zoom, the ending, back to the title
+and Quit), and saves a screenshot of each step. The tour has reached the end
+when the engine has quit by the menu's Quit with status 0 and no script error
+was logged.
+
+Usage: tour.py [--game DIR] [--out DIR] [--emaki PATH]
+Prints the screenshots' paths and the console's last lines; exits 0 only when
+the tour reached the end. tests/e2e/test_demo.py runs the same tour.
+"""
+import argparse
+import os
+import struct
+import sys
+import time
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+HARNESS_DIR = os.path.join(ROOT, "tests", "e2e")
+
+SCRIPT_ERRORS = ("Lua error: ", "Error in EventLoop: ")
+
+
+def game_files(game_dir):
+    """Every file of a game folder, by relative path, as bytes (tools/ left out)."""
+    files = {}
+    for top, dirs, names in os.walk(game_dir, followlinks=True):
+        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not (top == game_dir and d == "tools"))
+        for name in names:
+            if name.startswith("."):
+                continue
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, game_dir)] = f.read()
+    return files
+
+
+def write_png_rgb(path, width, height, rgb):
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
+    stride = width * 3
+    raw = b"".join(b"\x00" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+class Tour:
+    def __init__(self, run, out_dir):
+        self.run = run
+        self.out_dir = out_dir
+        self.shots = []
+        self.cursor = 0      # markers are searched from here on
+        os.makedirs(out_dir, exist_ok=True)
+
+    # -- looking ---------------------------------------------------------------
+
+    def shot(self, name):
+        """Saves the window as out_dir/NN-name.png."""
+        from Xlib import X
+        run = self.run
+        window = run.window()
+        geometry = window.get_geometry()
+        width, height = geometry.width, geometry.height
+        image = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data if isinstance(image.data, bytes) else image.data.encode("latin-1")
+        stride = len(data) // height
+        rgb = bytearray(width * height * 3)
+        lsb = run._display.display.info.image_byte_order == X.LSBFirst
+        red, green, blue = (2, 1, 0) if lsb else (1, 2, 3)
+        for y in range(height):
+            row = data[y * stride:y * stride + width * 4]
+            out = memoryview(rgb)[y * width * 3:(y + 1) * width * 3]
+            out[0::3], out[1::3], out[2::3] = row[red::4], row[green::4], row[blue::4]
+        path = os.path.join(self.out_dir, "%02d-%s.png" % (len(self.shots) + 1, name))
+        write_png_rgb(path, width, height, rgb)
+        self.shots.append(path)
+        return path
+
+    def frames(self, count):
+        self.run.wait_frames(count, timeout=max(10, count / 10))
+
+    # -- the console -------------------------------------------------------------
+
+    def seen(self, marker):
+        """Whether a line holding `marker` came after the last marker found;
+        moves past it if so."""
+        lines = self.run.lines
+        for i in range(self.cursor, len(lines)):
+            if marker in lines[i][1]:
+                self.cursor = i + 1
+                return True
+        return False
+
+    def expect(self, marker, timeout=20):
+        deadline = time.monotonic() + timeout
+        while not self.seen(marker):
+            if time.monotonic() > deadline:
+                raise AssertionError("the tour waited %s s for %r\n%s" % (timeout, marker, self.run.tail()))
+            if self.run.proc.poll() is not None:
+                raise AssertionError("the engine ended before %r\n%s" % (marker, self.run.tail()))
+            time.sleep(0.02)
+
+    def advance_until(self, marker, timeout=40):
+        """Presses Enter, as a reader turning pages, until `marker` shows."""
+        deadline = time.monotonic() + timeout
+        while not self.seen(marker):
+            if time.monotonic() > deadline:
+                raise AssertionError("pages kept coming for %s s before %r\n%s" % (timeout, marker, self.run.tail()))
+            if self.run.proc.poll() is not None:
+                raise AssertionError("the engine ended before %r\n%s" % (marker, self.run.tail()))
+            self.run.key("Return")
+            self.frames(2)
+
+    # -- the tour ----------------------------------------------------------------
+
+    def take(self):
+        run = self.run
+        self.expect("demo: title")
+        _, _, width, height = run.window_geometry()
+        run.move(8, 8)                  # the pointer rests off every button and answer
+        self.frames(30)                 # the fade, and the start's 0.2 s key cool-down
+        self.shot("title")
+
+        # Start, with the mouse: the button's centre, as menu.lua lays it out
+        scale = min(width / 1280, height / 720)
+        run.click(width // 2, height * 58 // 100 + int(32 * scale))
+        self.expect("demo: start")
+        self.expect("Video texture initialized")
+        self.frames(12)
+        self.shot("intro-video")
+        run.key("Return")               # skip the rest of the video
+        run.move(8, 8)
+
+        self.expect("demo: chapter prologue")
+        self.frames(60)
+        self.shot("prologue")
+        self.advance_until("demo: chapter shore")
+        self.frames(70)
+        self.shot("shore")
+        self.advance_until("demo: camera")
+        self.frames(100)                # the glide, and the page typed out
+        self.shot("camera-glide")
+
+        self.advance_until("demo: question")
+        run.key("Return")               # the question page completes; the answers show
+        self.frames(3)
+        run.key("Down")
+        run.key("Up")                   # back to the first answer: climb the lighthouse
+        self.frames(3)
+        self.shot("question")
+        run.key("Return")
+
+        self.expect("demo: chapter lighthouse")
+        self.frames(80)
+        self.shot("storm")
+        self.advance_until("demo: zoom")
+        self.frames(40)
+        self.shot("zoom")
+        self.advance_until("demo: the end")
+        self.expect("demo: question")
+        run.key("Return")
+        self.frames(3)
+        self.shot("the-end")
+        run.key("Return")               # "Back to the title"
+
+        self.expect("demo: back to the title")
+        self.expect("demo: title")
+        self.frames(30)
+        self.shot("title-again")
+        run.key("Down")
+        self.frames(15)                 # past the key cool-down
+        run.key("Return")               # Quit
+        self.expect("demo: quit")
+        status = run.wait_exit(15)
+        if status != 0:
+            raise AssertionError("the engine quit with status %s\n%s" % (status, run.tail()))
+
+
+def script_errors(log):
+    return [line for line in log.splitlines() if any(e in line for e in SCRIPT_ERRORS)]
+
+
+def take_tour(game_dir, out_dir, timeout=120):
+    """Plays the tour; returns (screenshot paths, whole console log, failure
+    text or None)."""
+    if HARNESS_DIR not in sys.path:
+        sys.path.insert(0, HARNESS_DIR)
+    import harness
+    game = harness.Game(files=game_files(game_dir), audio="alsa")
+    failure = None
+    with game.run(timeout=timeout) as run:
+        tour = Tour(run, out_dir)
+        try:
+            tour.take()
+        except AssertionError as e:
+            failure = str(e)
+        log = run.log
+    errors = script_errors(log)
+    if errors and not failure:
+        failure = "script errors in the console:\n" + "\n".join(errors[:10])
+    return tour.shots, log, failure
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--game", default=os.path.join(ROOT, "demo"))
+    parser.add_argument("--out", default=os.path.join(ROOT, "out", "tour"))
+    parser.add_argument("--emaki", default=os.environ.get("EMAKI_BIN") or os.path.join(ROOT, "build", "emaki"))
+    args = parser.parse_args()
+    os.environ["EMAKI_BIN"] = os.path.abspath(args.emaki)
+    out = os.path.abspath(args.out)
+    if os.path.isdir(out):
+        for name in os.listdir(out):
+            if name.endswith(".png"):
+                os.remove(os.path.join(out, name))
+    started = time.monotonic()
+    shots, log, failure = take_tour(os.path.abspath(args.game), out)
+    print("tour: screenshots:")
+    for path in shots:
+        print("  " + path)
+    print("tour: the console's last lines:")
+    for line in log.splitlines()[-25:]:
+        print("  " + line)
+    if failure:
+        print("tour: FAILED after %.1f s: %s" % (time.monotonic() - started, failure))
+        return 1
+    print("tour: reached the end in %.1f s (%d steps)" % (time.monotonic() - started, len(shots)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
