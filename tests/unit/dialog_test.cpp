@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 // Rectangle lives in the global namespace; these are found from there.
 static bool operator==(const Rectangle &a, const Rectangle &b)
@@ -105,13 +106,11 @@ protected:
             if (d.color == whiteArgs || d.color == yellowArgs) out.push_back(d.text);
         return out;
     }
-    static const Drawn *findText(const std::string &text, const std::vector<double> &color)
+    static std::optional<Drawn> findText(const std::string &text, const std::vector<double> &color)
     {
-        static std::vector<Drawn> keep;
-        keep = texts();
-        for (const Drawn &d : keep)
-            if (d.text == text && d.color == color) return &d;
-        return nullptr;
+        for (const Drawn &d : texts())
+            if (d.text == text && d.color == color) return d;
+        return std::nullopt;
     }
     // Destination rectangles of the DrawTexturePro calls with this texture.
     static std::vector<Rectangle> destinations(unsigned id)
@@ -337,8 +336,8 @@ TEST_F(DialogTest, LaysTheBoxOutFromTheConfiguredSizeAndScalesOnlyFontShadowAndI
         ASSERT_EQ(box.size(), 9u);
         EXPECT_EQ(panel(box, 0), row.box);
 
-        const Drawn *shadow = findText("Hi", blackArgs);
-        const Drawn *text = findText("Hi", whiteArgs);
+        const std::optional<Drawn> shadow = findText("Hi", blackArgs);
+        const std::optional<Drawn> text = findText("Hi", whiteArgs);
         ASSERT_TRUE(shadow && text);
         EXPECT_EQ(text->x, row.box.x + 33);
         EXPECT_EQ(text->y, row.box.y + 20);
@@ -466,8 +465,8 @@ TEST_F(DialogTest, NamePlateStandsOnTheBoxAndTheTextKeepsItsLeadingSpace)
     ASSERT_EQ(panels.size(), 18u);
     // 1280 / 12 = 106 plus the name's 62 px; 720 / 12 = 60 high.
     EXPECT_EQ(panel(panels, 9), (Rectangle{10, 410, 168, 60}));
-    const Drawn *name = findText("Mia", whiteArgs);
-    const Drawn *nameShadow = findText("Mia", blackArgs);
+    const std::optional<Drawn> name = findText("Mia", whiteArgs);
+    const std::optional<Drawn> nameShadow = findText("Mia", blackArgs);
     ASSERT_TRUE(name && nameShadow);
     EXPECT_EQ(name->x, 63);
     EXPECT_EQ(name->y, 420);
@@ -561,11 +560,11 @@ TEST_F(DialogTest, LabelsAreCentredInTheirRectanglesAndSelectedByPointing)
     fake::state().mouse = {0, 0};
     press(KEY_ENTER_CODE);
     // Label rectangles (360, 300, 560, 50) and (360, 360, 560, 50).
-    const Drawn *yes = findText("Yes", yellowArgs);  // selection 0 from the start
+    const std::optional<Drawn> yes = findText("Yes", yellowArgs);  // selection 0 from the start
     ASSERT_TRUE(yes);
     EXPECT_EQ(yes->x, 360 + (560 - 62) / 2.0);
     EXPECT_EQ(yes->y, 305);
-    const Drawn *noShadow = findText("No", blackArgs);
+    const std::optional<Drawn> noShadow = findText("No", blackArgs);
     ASSERT_TRUE(noShadow);
     EXPECT_EQ(noShadow->x, 360 + (560 - 41) / 2.0 + 3);
     EXPECT_EQ(noShadow->y, 368);
