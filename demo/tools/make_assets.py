@@ -8,7 +8,8 @@ tracks and three sound effects (WAV), a short intro video (YUV4MPEG2, which
 libVLC plays) and a copy of the DejaVu fonts. Everything is drawn from code
 and is deterministic, so two runs give the same files.
 
-Usage: make_assets.py [OUTDIR]   (default: the assets/ folder beside tools/)
+Usage: make_assets.py [--if-needed] [OUTDIR]   (default: the assets/ folder beside tools/)
+With --if-needed, a complete set already in OUTDIR is kept as it is.
 """
 import math
 import os
@@ -652,9 +653,7 @@ ASSETS = [
 ]
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
-    out = os.path.normpath(out)
+def make_all(out):
     os.makedirs(out, exist_ok=True)
     for name, make in ASSETS:
         make(os.path.join(out, name))
@@ -662,8 +661,42 @@ def main():
     copy_fonts(os.path.join(out, "fonts"))
     # written last: its presence says the set is complete
     with open(os.path.join(out, ".complete"), "w") as f:
-        f.write("demo assets 1\n")
-    print("make_assets: demo assets written to %s" % out)
+        f.write(STAMP)
+
+
+STAMP = "demo assets 2\n"  # raised whenever the set of assets changes
+
+
+def ensure(out):
+    """Makes the assets in out unless a complete, current set is there. Safe
+    when several processes (parallel tests) ask at once: one makes them, the
+    others wait for it."""
+    import fcntl
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            with open(os.path.join(out, ".complete")) as f:
+                if f.read() == STAMP:
+                    return False
+        except OSError:
+            pass
+        make_all(out)
+    return True
+
+
+def main():
+    args = sys.argv[1:]
+    if_needed = "--if-needed" in args
+    args = [a for a in args if a != "--if-needed"]
+    out = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+    out = os.path.normpath(out)
+    if if_needed:
+        if ensure(out):
+            print("make_assets: demo assets written to %s" % out)
+    else:
+        make_all(out)
+        print("make_assets: demo assets written to %s" % out)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ when the engine has quit by the menu's Quit with status 0 and no script error
 was logged.
 
 Usage: tour.py [--game DIR] [--out DIR] [--emaki PATH]
-Prints the screenshots' paths and the console's last lines; exits 0 only when
+Prints the screenshots' paths and the console's last lines (all of it goes to
+OUT/console.log); exits 0 only when
 the tour reached the end. tests/e2e/test_demo.py runs the same tour.
 """
 import argparse
@@ -181,22 +182,50 @@ class Tour:
             raise AssertionError("the engine quit with status %s\n%s" % (status, run.tail()))
 
 
+    def look(self):
+        """A short look at a game that is not the demo: the start, then a
+        screenshot after each of a few Enter presses, then the close button."""
+        run = self.run
+        run.window()
+        self.frames(30)
+        self.shot("start")
+        for i in range(4):
+            if run.proc.poll() is not None:
+                break
+            run.key("Return")
+            self.frames(45)
+            self.shot("enter-%d" % (i + 1))
+        if run.proc.poll() is None:
+            run.close_window()
+            try:
+                status = run.proc.wait(5)
+            except Exception:
+                run.kill()     # a menu does not end on the close button
+                run.proc.wait()
+                return
+        else:
+            status = run.proc.returncode
+        if status != 0:
+            raise AssertionError("the engine ended with status %s\n%s" % (status, run.tail()))
+
+
 def script_errors(log):
     return [line for line in log.splitlines() if any(e in line for e in SCRIPT_ERRORS)]
 
 
-def take_tour(game_dir, out_dir, timeout=120):
-    """Plays the tour; returns (screenshot paths, whole console log, failure
-    text or None)."""
+def take_tour(game_dir, out_dir, demo=True, timeout=120, files=None):
+    """Plays the demo's tour (or, with demo False, takes a short look) on the
+    game folder, or on `files` (relative path -> bytes) when given; returns
+    (screenshot paths, whole console log, failure text or None)."""
     if HARNESS_DIR not in sys.path:
         sys.path.insert(0, HARNESS_DIR)
     import harness
-    game = harness.Game(files=game_files(game_dir), audio="alsa")
+    game = harness.Game(files=files if files is not None else game_files(game_dir), audio="alsa")
     failure = None
     with game.run(timeout=timeout) as run:
         tour = Tour(run, out_dir)
         try:
-            tour.take()
+            tour.take() if demo else tour.look()
         except AssertionError as e:
             failure = str(e)
         log = run.log
@@ -219,17 +248,25 @@ def main():
             if name.endswith(".png"):
                 os.remove(os.path.join(out, name))
     started = time.monotonic()
-    shots, log, failure = take_tour(os.path.abspath(args.game), out)
+    game = os.path.abspath(args.game)
+    demo = os.path.realpath(game) == os.path.realpath(os.path.join(ROOT, "demo"))
+    shots, log, failure = take_tour(game, out, demo)
+    with open(os.path.join(out, "console.log"), "w") as f:
+        f.write(log)
     print("tour: screenshots:")
     for path in shots:
         print("  " + path)
-    print("tour: the console's last lines:")
-    for line in log.splitlines()[-25:]:
+    # raylib's own INFO and DEBUG lines left out; the whole log is in console.log
+    quiet = [line for line in log.splitlines()
+             if not (line.startswith("DEBUG:") or (line.startswith("INFO: ") and not line.startswith("INFO: ENGINE: ")))]
+    print("tour: the console's last lines (all of it: %s):" % os.path.join(out, "console.log"))
+    for line in quiet[-20:]:
         print("  " + line)
     if failure:
         print("tour: FAILED after %.1f s: %s" % (time.monotonic() - started, failure))
         return 1
-    print("tour: reached the end in %.1f s (%d steps)" % (time.monotonic() - started, len(shots)))
+    print("tour: %s in %.1f s (%d screenshots)" % ("reached the end" if demo else "done", time.monotonic() - started,
+                                                  len(shots)))
     return 0
 
 
