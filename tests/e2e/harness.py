@@ -25,6 +25,7 @@ frames, so the engine, which polls input once per frame, sees it whatever the
 load; frames are counted through the DAMAGE extension.
 """
 import atexit
+import glob
 import os
 import re
 import select
@@ -55,6 +56,8 @@ LOG_PREFIX = "INFO: ENGINE: "
 ERROR_PREFIX = "[ERROR] Engine stops Lua execution according to error code: "
 SHUTDOWN_LINES = ["Exiting. See ya'!", "unloading animations", "unloading font",
                   "unloading characters", "unloading backgrounds"]
+FRAME_GAP_MS = 6      # damage closer than this (server time) belongs to one present
+MIN_HOLD = 0.05       # seconds a key or button is held (and released) at least
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                      "WARNING: ThreadSanitizer", "SUMMARY: UndefinedBehaviorSanitizer")
 
@@ -220,7 +223,10 @@ def _stop_services():
         if proc and proc.stderr:
             proc.stderr.close()
     if _scratch:
-        shutil.rmtree(_scratch, ignore_errors=True)
+        if os.environ.get("EMAKI_KEEP_RUNS"):
+            sys.stderr.write("harness: game folders kept in %s\n" % _scratch)
+        else:
+            shutil.rmtree(_scratch, ignore_errors=True)
 
 
 atexit.register(_stop_services)
@@ -296,6 +302,32 @@ def pulse_env():
 # A game folder and its runs
 # ---------------------------------------------------------------------------
 
+_preload_cache = {}
+
+
+def sanitizer_preload(binary):
+    """LD_PRELOAD for a program built with AddressSanitizer, or "".
+
+    Mesa's software GL driver is loaded with dlopen and unloaded when the window
+    closes, so its leaks reach the leak check with unsymbolized frames that no
+    suppression can match. Preloading it keeps it loaded to the end (the
+    sanitizer's runtime must still come first)."""
+    if binary in _preload_cache:
+        return _preload_cache[binary]
+    preload = ""
+    try:
+        out = subprocess.run(["ldd", binary], capture_output=True, text=True, timeout=30).stdout
+    except (OSError, subprocess.SubprocessError):
+        out = ""
+    asan = [line.split("=>")[1].split()[0] for line in out.splitlines()
+            if "libasan" in line and "=>" in line]
+    if asan:
+        drivers = [path for path in glob.glob("/usr/lib/*/dri/swrast_dri.so") if os.path.exists(path)]
+        preload = " ".join(asan[:1] + drivers[:1])
+    _preload_cache[binary] = preload
+    return preload
+
+
 class Game:
     """A game folder: text files (scripts, conf/settings.conf) and binary
     assets, by path relative to the folder. `audio` is "alsa" (null device:
@@ -357,6 +389,9 @@ class Run:
             env["PULSE_SERVER"] = "unix:" + os.path.join(_scratch_dir(), "no-pulse-here")
         elif self.game.audio == "pulse":
             env.update(pulse_env())
+        preload = sanitizer_preload(EMAKI)
+        if preload:
+            env["LD_PRELOAD"] = preload
         env.update(self.game.env)
         self.started = time.monotonic()
         self.proc = subprocess.Popen([EMAKI], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
@@ -492,6 +527,28 @@ class Run:
         with self._cond:
             return sum(1 for _, text in self.lines if _matches(want, text))
 
+    def wait_for_count(self, want, count, timeout=10):
+        """Waits until `count` stdout lines contain or match `want`."""
+        self.wait_until(lambda: self.count_lines(want) >= count, timeout,
+                        "%d lines %r (have %d)" % (count, want, self.count_lines(want)))
+
+    def wait_until(self, condition, timeout=10, what="condition"):
+        """Polls `condition()` until it is true; fails with the log tail on
+        timeout or when emaki exits first. Returns the condition's value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if self.proc.poll() is not None:
+                value = condition()
+                if value:
+                    return value
+                self._fail("emaki exited before %s" % what)
+            if time.monotonic() > deadline:
+                self._fail("no %s within %s s" % (what, timeout))
+            time.sleep(0.02)
+
     def wait_exit(self, timeout=10):
         """Waits for emaki to end and returns its exit status; fails (after
         killing it) when it is still running after `timeout` seconds."""
@@ -528,7 +585,7 @@ class Run:
                     prop = w.get_full_property(pid_atom, X.AnyPropertyType)
                     if prop and prop.value[0] == self.proc.pid and w.get_attributes().map_state == X.IsViewable:
                         self._window = w
-                        self._damage = w.damage_create(damage.DamageReportNonEmpty)
+                        self._damage = w.damage_create(damage.DamageReportRawRectangles)
                         d.sync()
                         return w
                 except xerror.XError:
@@ -547,23 +604,33 @@ class Run:
         return (-pos.x, -pos.y, g.width, g.height)
 
     def wait_frames(self, count=2, timeout=10):
-        """Waits until the window has presented `count` more frames."""
+        """Waits until the window has presented `count` more frames.
+
+        A present shows as damage to the window. Damage that arrives within a
+        few milliseconds (server time) of the previous one belongs to the same
+        present (a large image may be put in strips), so it is not counted
+        again; nor is the first damage after the window changed size, which
+        is the server repainting it."""
         w = self.window()
         d = self._display
         ext_code = d.extension_event.DamageNotify
         while d.pending_events():  # frames presented before this call do not count
             d.next_event()
-        d.damage_subtract(self._damage)
-        d.sync()
         seen = 0
+        last = None
+        g = w.get_geometry()
+        size = (g.width, g.height)
         deadline = time.monotonic() + timeout
         while seen < count:
             while d.pending_events():
                 e = d.next_event()
                 if e.type == ext_code and e.drawable == w:
-                    seen += 1
-                    d.damage_subtract(self._damage)
-                    d.flush()
+                    now = (e.drawable_geometry.width, e.drawable_geometry.height)
+                    if now != size:  # the server repainting a resized window
+                        size = now
+                    elif last is None or (e.timestamp - last) & 0xFFFFFFFF >= FRAME_GAP_MS:
+                        seen += 1
+                    last = e.timestamp
             if seen >= count:
                 break
             left = deadline - time.monotonic()
@@ -662,13 +729,23 @@ class Run:
         xtest.fake_input(self._display, X.KeyRelease, self._keycode(name))
         self._display.sync()
 
+    def _hold(self, frames):
+        until = time.monotonic() + MIN_HOLD
+        self.wait_frames(frames)
+        left = until - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+
     def key(self, name, frames=2):
-        """Presses and releases a key, held for `frames` presented frames."""
+        """Presses and releases a key, held for `frames` presented frames and
+        at least MIN_HOLD seconds; then waits as long again, so that the
+        engine sees the release before any next press."""
         self.key_down(name)
         try:
-            self.wait_frames(frames)
+            self._hold(frames)
         finally:
             self.key_up(name)
+        self._hold(frames)
 
     def button_down(self, button=1):
         self._pointer_into_window()
@@ -680,11 +757,12 @@ class Run:
         self._display.sync()
 
     def click(self, x, y, button=1, frames=2):
-        """Moves to window position (x, y) and clicks, the button held for
-        `frames` presented frames."""
+        """Moves to window position (x, y) and clicks, the button held (and
+        then released) as key() does."""
         self.move(x, y)
         self.button_down(button)
         try:
-            self.wait_frames(frames)
+            self._hold(frames)
         finally:
             self.button_up(button)
+        self._hold(frames)

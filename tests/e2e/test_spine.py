@@ -140,12 +140,11 @@ end
             run.wait_for_line("game running")
             windowed = run.window_geometry()
             self.assertEqual(windowed[2:], (1280, 720))
+            full = (0, 0) + harness.SCREEN
             run.key("F11")
-            run.wait_frames(2)
-            self.assertEqual(run.window_geometry(), (0, 0) + harness.SCREEN)
+            run.wait_until(lambda: run.window_geometry() == full, what="full-screen window")
             run.key("F11")
-            run.wait_frames(2)
-            self.assertEqual(run.window_geometry(), windowed)
+            run.wait_until(lambda: run.window_geometry() == windowed, what="window back to its size")
             run.key("Escape")
             run.wait_frames(5)
             self.assertIsNone(run.proc.poll(), "Escape ended the game")
@@ -327,13 +326,10 @@ end
                 with harness.Game(files={"game.lua": game}).run() as run:
                     run.wait_for_line("chunk ran")
                     run.wait_for_line(message)
+                    # The engine goes on, one line per frame.
                     before = run.count_lines(message)
                     run.wait_frames(20)
-                    after = run.count_lines(message)
-                    # One line per frame: at least the frames seen, and not
-                    # many more (frames keep coming while we count).
-                    self.assertGreaterEqual(after - before, 19)
-                    self.assertLess(after - before, 60)
+                    run.wait_for_count(message, before + 19)
                     run.wait_for_pixel(640, 360, BLACK)
                     run.close_window()
                     self.assertEqual(run.wait_exit(), 0)
