@@ -161,7 +161,16 @@ void UnloadTexture(Texture2D texture)
 }
 bool IsTextureValid(Texture2D texture) { return texture.id != 0 && state().liveTextures.count(texture.id) > 0; }
 void SetTextureFilter(Texture2D texture, int filter) { record("SetTextureFilter", {double(texture.id), double(filter)}); }
-void UpdateTexture(Texture2D texture, const void *) { record("UpdateTexture", {double(texture.id)}); }
+void UpdateTexture(Texture2D texture, const void *pixels)
+{
+    record("UpdateTexture", {double(texture.id)});
+    // Read the pixels as the driver would, so a sanitizer sees the access.
+    int bytes = texture.format == PIXELFORMAT_UNCOMPRESSED_R8G8B8     ? 3
+                : texture.format == PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 ? 4
+                                                                      : 0;
+    const unsigned char *p = static_cast<const unsigned char *>(pixels);
+    if (p && bytes) state().lastUpload.assign(p, p + size_t(texture.width) * texture.height * bytes);
+}
 
 void DrawTextureEx(Texture2D t, Vector2 pos, float rotation, float scale, Color tint)
 {

@@ -53,6 +53,7 @@ struct State {
     int textureLoads = 0, textureUnloads = 0;
     int badReleases = 0;                  // releases of an id that is not live
     std::vector<std::string> badReleaseLog;
+    std::vector<unsigned char> lastUpload; // pixels of the last UpdateTexture (RGB and RGBA formats)
 
     // Fonts (each font owns one texture from the same pool).
     int fontLoads = 0, fontUnloads = 0;

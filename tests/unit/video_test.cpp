@@ -5,6 +5,7 @@
 #include "support/engine_fixture.h"
 #include "support/fake_libvlc.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,9 @@ TEST_F(VideoTest, ShowsBlackUntilTheFormatIsFixedThenDrawsEachFrameLetterboxed)
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].args, (std::vector<double>{created[0].args[0], 1920, 1080, PIXELFORMAT_UNCOMPRESSED_R8G8B8}));
     EXPECT_EQ(fake::countCalls("UpdateTexture"), 1);
+    const std::vector<unsigned char> &upload = fake::state().lastUpload;
+    EXPECT_EQ(upload.size(), 1920u * 1080 * 3);
+    EXPECT_EQ(std::count(upload.begin(), upload.end(), 100), std::ptrdiff_t(upload.size()));
     auto drawn = fake::callsNamed("DrawTextureEx");
     ASSERT_EQ(drawn.size(), 2u); // passes 3 and 4
     for (const fake::Call &c : drawn) {
@@ -335,14 +339,21 @@ TEST_F(VideoTest, FramesFromALiveOutputThreadAreUploadedUntilSkipped)
 {
     fakevlc::State &v = fakevlc::state();
     v.liveOutput = true;
+    int torn = 0;
     v.onPoll = [&](int) {
+        // Each frame is written whole under the mutex, so no upload mixes two.
+        const std::vector<unsigned char> &upload = fake::state().lastUpload;
+        if (!upload.empty() && std::count(upload.begin(), upload.end(), upload[0]) != std::ptrdiff_t(upload.size()))
+            torn++;
         v.playerState = libvlc_Playing;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (fake::countCalls("UpdateTexture") >= 3) fake::state().keysPressed = {257};
+        if (fake::countCalls("UpdateTexture") >= 5) fake::state().keysPressed = {257};
     };
     std::vector<std::string> lines = play();
     EXPECT_EQ(lines, (std::vector<std::string>{"Video started playing", "Video texture initialized"}));
-    EXPECT_GE(v.liveFrames, 3);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(fake::state().lastUpload.size(), 64u * 48 * 3);
+    EXPECT_GE(v.liveFrames, 5);
     EXPECT_EQ(fake::countCalls("rlLoadTexture"), 1);
     expectAllReleased();
 }
