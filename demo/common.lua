@@ -65,12 +65,15 @@ function story.glide(fx, fy, zoom, speed)
     repeat coroutine.yield() until not isCameraMoving()
 end
 
--- Shows a full-window background in slot 0 (the art is 1280 x 720).
+-- Shows a background (the art is 1280 x 720) centred in slot 0, large enough
+-- to cover the window whatever its shape: the engine scales images by the
+-- smaller of the two ratios (window to design size), the cover needs the larger.
 function story.background(path, slot)
     slot = slot or 0
+    local W, H = getScreenWidth(), getScreenHeight()
+    local fit, cover = math.min(W / 1280, H / 720), math.max(W / 1280, H / 720)
     loadBackground(path, slot)
-    local x, y = story.at(0.5, 0.5)
-    drawBackground(x, y, 1.0, slot)
+    drawBackground(W / 2, H / 2, cover / fit, slot)
 end
 
 -- The HUD: a small clock in the top right corner with the story's time, and

@@ -175,8 +175,11 @@ class Tour:
         self.shot("title-again")
         run.key("Down")
         self.frames(15)                 # past the key cool-down
-        run.key("Return")               # Quit
-        self.expect("demo: quit")
+        run.key_down("Return")          # Quit: the engine may be gone before the key is let go
+        try:
+            self.expect("demo: quit")
+        finally:
+            run.key_up("Return")
         status = run.wait_exit(15)
         if status != 0:
             raise AssertionError("the engine quit with status %s\n%s" % (status, run.tail()))
