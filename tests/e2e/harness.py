@@ -332,8 +332,9 @@ class Game:
     """A game folder: text files (scripts, conf/settings.conf) and binary
     assets, by path relative to the folder. `audio` is "alsa" (null device:
     opens and closes at once, but raylib's audio thread spins a core), "pulse"
-    (private PulseAudio null sink: paced, idle, but closing the device takes
-    about two seconds) or None (no audio environment at all)."""
+    (private PulseAudio null sink: paced and idle, but closing the device
+    within a second or two of opening it takes about one second) or None (no
+    audio environment at all)."""
 
     def __init__(self, files=None, assets=None, audio="alsa", base=None, env=None):
         self.files = {"conf/settings.conf": base if base is not None else settings(),
