@@ -11,6 +11,8 @@
 // Usage: emaki_floor ASSET_DIR [--frames N]   (N defaults to 600)
 //
 // Standard output, one line each, times on CLOCK_MONOTONIC in seconds:
+//   STAGE <name> <t> at entry (start) and after each start-up step: window,
+//                    images, font, audio
 //   PRESENTED <t>   right after the first frame's EndDrawing returned
 //   END frames=.. span=.. fps=.. max_gap_ms=.. late=..   after the last frame
 #include <raylib.h>
@@ -40,6 +42,12 @@ static double now(void)
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+static void stage(const char *name)
+{
+    printf("STAGE %s %.6f\n", name, now());
+    fflush(stdout);
 }
 
 // Width in pixels of text[start, end) in the font.
@@ -76,6 +84,7 @@ static int wrapOnce(Font font, const char *text, float size, float width, int *l
 
 int main(int argc, char **argv)
 {
+    stage("start");
     if (argc < 2) {
         fprintf(stderr, "usage: %s ASSET_DIR [--frames N]\n", argv[0]);
         return 2;
@@ -92,15 +101,19 @@ int main(int argc, char **argv)
     SetTraceLogLevel(LOG_WARNING);
     InitWindow(WINDOW_W, WINDOW_H, "Emaki benchmark floor (raylib)");
     SetTargetFPS(60);
+    stage("window");
 
     const float s = fminf((float)WINDOW_W / DESIGN_W, (float)WINDOW_H / DESIGN_H);
     Texture bg = LoadTexture(bgPath);
     Texture ch = LoadTexture(charPath);
     SetTextureFilter(bg, TEXTURE_FILTER_BILINEAR);
     SetTextureFilter(ch, TEXTURE_FILTER_BILINEAR);
+    stage("images");
     const float fontSize = floorf(40.0f * s);
     Font font = LoadFontEx(FONT_PATH, (int)fontSize, NULL, 0);
+    stage("font");
     InitAudioDevice();
+    stage("audio");
 
     int lineStart[MAX_LINES + 1];
     const int lineCount = wrapOnce(font, TEXT, fontSize, 1800.0f * s, lineStart);
