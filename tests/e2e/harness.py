@@ -604,14 +604,15 @@ class Run:
         pos = w.translate_coords(self._display.screen().root, 0, 0)
         return (-pos.x, -pos.y, g.width, g.height)
 
-    def wait_frames(self, count=2, timeout=10):
+    def wait_frames(self, count=2, timeout=10, until_exit=False):
         """Waits until the window has presented `count` more frames.
 
         A present shows as damage to the window. Damage that arrives within a
         few milliseconds (server time) of the previous one belongs to the same
         present (a large image may be put in strips), so it is not counted
         again; nor is the first damage after the window changed size, which
-        is the server repainting it."""
+        is the server repainting it. With `until_exit`, emaki ending first
+        ends the wait instead of failing it."""
         w = self.window()
         d = self._display
         ext_code = d.extension_event.DamageNotify
@@ -619,7 +620,12 @@ class Run:
             d.next_event()
         seen = 0
         last = None
-        g = w.get_geometry()
+        try:
+            g = w.get_geometry()
+        except xerror.XError:  # the window is gone
+            if until_exit:
+                return
+            self._fail("emaki's window closed while waiting for frames")
         size = (g.width, g.height)
         deadline = time.monotonic() + timeout
         while seen < count:
@@ -638,6 +644,8 @@ class Run:
             if left <= 0:
                 self._fail("window presented %d of %d frames within %s s" % (seen, count, timeout))
             if self.proc.poll() is not None:
+                if until_exit:
+                    return
                 self._fail("emaki exited while waiting for frames")
             select.select([d.fileno()], [], [], min(left, 0.1))
 
@@ -730,9 +738,9 @@ class Run:
         xtest.fake_input(self._display, X.KeyRelease, self._keycode(name))
         self._display.sync()
 
-    def _hold(self, frames):
+    def _hold(self, frames, until_exit=False):
         until = time.monotonic() + MIN_HOLD
-        self.wait_frames(frames)
+        self.wait_frames(frames, until_exit=until_exit)
         left = until - time.monotonic()
         if left > 0:
             time.sleep(left)
@@ -746,7 +754,7 @@ class Run:
             self._hold(frames)
         finally:
             self.key_up(name)
-        self._hold(frames)
+        self._hold(frames, until_exit=True)  # the key may well end the game
 
     def button_down(self, button=1):
         self._pointer_into_window()
@@ -766,4 +774,4 @@ class Run:
             self._hold(frames)
         finally:
             self.button_up(button)
-        self._hold(frames)
+        self._hold(frames, until_exit=True)
