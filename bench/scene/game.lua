@@ -8,7 +8,10 @@
 --   PRESENTED     from the second frame's EventLoop: the first frame is on screen
 --   END ...       after EMAKI_BENCH_FRAMES more frames (default 600); the
 --                 script then ends the game
+-- With EMAKI_BENCH_GLIDE=1 the camera also glides back and forth between two
+-- framings for the whole run.
 local FRAMES = tonumber(os.getenv("EMAKI_BENCH_FRAMES") or "") or 600
+local GLIDE = os.getenv("EMAKI_BENCH_GLIDE") == "1"
 local FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 local PAGE = "[Mira]The rain had stopped an hour ago, but the streets still shone under the lamps. " ..
     "I took the long way home, past the closed bakery and the old clock tower, counting my steps " ..
@@ -30,6 +33,7 @@ dialogBox({PAGE}, {}, -1, 0.6)
 
 local frame = 0
 local first, last, maxGap, late = 0, 0, 0, 0
+local glideOut = false
 
 function EventLoop()
     frame = frame + 1
@@ -45,6 +49,11 @@ function EventLoop()
         if gap > 1.5 / 60 then late = late + 1 end
     end
     last = now
+    if GLIDE and not isCameraMoving() then
+        -- About 100 frames each way at this speed.
+        glideOut = not glideOut
+        if glideOut then moveCamera(700, 390, 1.2, 1.5) else moveCamera(640, 360, 1.0, 1.5) end
+    end
     if frame == FRAMES + 2 then
         local span = now - first
         print(string.format("END frames=%d span=%.4f fps=%.2f max_gap_ms=%.2f late=%d",
