@@ -175,12 +175,19 @@ class Tour:
         self.shot("title-again")
         run.key("Down")
         self.frames(15)                 # past the key cool-down
-        run.key_down("Return")          # Quit: the engine may be gone before the key is let go
+        self.quit_with("Return")
+
+    def quit_with(self, key):
+        """Presses the key that makes the demo quit, and checks that it ends
+        with status 0. The key is held until then: the engine may be gone
+        before it would have shown the frames a normal press waits for."""
+        run = self.run
+        run.key_down(key)
         try:
             self.expect("demo: quit")
+            status = run.wait_exit(15)
         finally:
-            run.key_up("Return")
-        status = run.wait_exit(15)
+            run.key_up(key)
         if status != 0:
             raise AssertionError("the engine quit with status %s\n%s" % (status, run.tail()))
 
@@ -216,14 +223,14 @@ def script_errors(log):
     return [line for line in log.splitlines() if any(e in line for e in SCRIPT_ERRORS)]
 
 
-def take_tour(game_dir, out_dir, demo=True, timeout=120, files=None):
+def take_tour(game_dir, out_dir, demo=True, timeout=120, files=None, env=None):
     """Plays the demo's tour (or, with demo False, takes a short look) on the
     game folder, or on `files` (relative path -> bytes) when given; returns
     (screenshot paths, whole console log, failure text or None)."""
     if HARNESS_DIR not in sys.path:
         sys.path.insert(0, HARNESS_DIR)
     import harness
-    game = harness.Game(files=files if files is not None else game_files(game_dir), audio="alsa")
+    game = harness.Game(files=files if files is not None else game_files(game_dir), audio="alsa", env=env)
     failure = None
     with game.run(timeout=timeout) as run:
         tour = Tour(run, out_dir)

@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 import harness
+import test_video
 
 SOURCE = harness.SOURCE_DIR
 DEMO = os.path.join(SOURCE, "demo")
@@ -28,6 +29,27 @@ def registered_functions():
     table = text[text.index("scriptFunctions[]"):]
     table = table[:table.index("};")]
     return re.findall(r'\{"(\w+)",\s*luaL_\w+\}', table)
+
+
+def sanitizer_env():
+    """Extra environment for a build with AddressSanitizer: libVLC's (the demo
+    plays a video), and one leak suppression more. raylib's UnloadMusicStream
+    does not free a WAV stream's decoder, and the demo's music is WAV; whether
+    the engine releases its music streams is checked by test_functions, with
+    a tracker module, which raylib frees in full."""
+    env = test_video.sanitizer_env()
+    if not env:
+        return env
+    merged = os.path.join(harness._scratch_dir(), "lsan-demo.supp")
+    with open(merged, "w") as out:
+        current = re.search(r"suppressions=([^:]+)", os.environ.get("LSAN_OPTIONS", ""))
+        if current:
+            with open(current.group(1)) as f:
+                out.write(f.read())
+        out.write("\nleak:LoadMusicStream\n")
+    options = re.sub(r"suppressions=[^:]*:?", "", os.environ.get("LSAN_OPTIONS", ""))
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [options, "suppressions=" + merged]))
+    return env
 
 
 def demo_game():
@@ -54,7 +76,7 @@ class Demo(unittest.TestCase):
 
     def test_tour_reaches_the_end(self):
         with tempfile.TemporaryDirectory() as shots_dir:
-            shots, log, failure = tour.take_tour(None, shots_dir, files=demo_game())
+            shots, log, failure = tour.take_tour(None, shots_dir, files=demo_game(), env=sanitizer_env())
         self.assertIsNone(failure)
         self.assertEqual(len(shots), 10)
         lines = harness.engine_lines(log)
@@ -72,7 +94,7 @@ class Demo(unittest.TestCase):
         files = demo_game()
         files["menu.lua"] = harness.MENU_START_GAME
         files["conf/settings.conf"] = files["conf/settings.conf"].replace(b"SCRIPT: game.lua", b"SCRIPT: inn.lua")
-        with harness.Game(files=files).run(timeout=60) as run:
+        with harness.Game(files=files, env=sanitizer_env()).run(timeout=60) as run:
             steps = tour.Tour(run, tempfile.mkdtemp(prefix="inn-", dir=harness._scratch_dir()))
             steps.expect("demo: chapter inn")
             run.move(8, 8)
@@ -85,9 +107,7 @@ class Demo(unittest.TestCase):
             run.key("Return")
             steps.frames(3)
             run.key("Down")
-            run.key("Return")
-            steps.expect("demo: quit")
-            self.assertEqual(run.wait_exit(15), 0)
+            steps.quit_with("Return")
             self.assertEqual(tour.script_errors(run.log), [])
             harness.check_order(harness.engine_lines(run.log), [
                 "Executing next Lua file: inn.lua", "Frames for ui animations length: 8", "Animation UI stop",

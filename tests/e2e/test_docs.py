@@ -18,6 +18,7 @@ import unittest
 
 import harness
 import test_demo
+from test_demo import sanitizer_env  # the examples play a video and WAV music, as the demo does
 
 SOURCE = harness.SOURCE_DIR
 DOC_FILES = [os.path.join(SOURCE, "README.md")] + sorted(
@@ -108,9 +109,9 @@ class DocsExamples(unittest.TestCase):
         files["menu.lua"] = harness.MENU_START_GAME
         files["docs_runner.lua"] = table + RUNNER
         files["conf/settings.conf"] = files["conf/settings.conf"].replace(b"SCRIPT: game.lua", b"SCRIPT: docs_runner.lua")
-        with harness.Game(files=files).run(timeout=90) as run:
+        with harness.Game(files=files, env=sanitizer_env()).run(timeout=90) as run:
             run.wait_for_line("docs: all examples done", timeout=80)
-            self.assertEqual(run.wait_exit(15), 0)
+            self.assertEqual(run.wait_exit(15), 0, run.stderr[-3000:])
             log = run.log
         failed = [line for line in log.splitlines() if line.startswith("docs: FAILED")]
         self.assertEqual(failed, [])
@@ -141,8 +142,11 @@ class DocsExamples(unittest.TestCase):
             self.press_until(run, "The end")
             run.wait_for_line("Executing next Lua file: menu.lua")
             run.wait_frames(20)
-            run.key("Escape")
-            self.assertEqual(run.wait_exit(15), 0)
+            run.key_down("Escape")       # the engine may be gone before the key is let go
+            try:
+                self.assertEqual(run.wait_exit(15), 0)
+            finally:
+                run.key_up("Escape")
             errors = [line for line in run.log.splitlines() if "Lua error: " in line or "Error in EventLoop: " in line]
             self.assertEqual(errors, [])
             self.assertEqual([l for l in run.log.splitlines() if l.startswith("WARNING: FILEIO")], [])
