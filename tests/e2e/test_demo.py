@@ -3,7 +3,7 @@ end (title, intro video, pages, the question, the lighthouse path, the ending,
 back to the title, Quit) with no script error, and the other path (the inn)
 plays to the ending too.
 
-The demo's assets are generated once per build folder (demo-assets/)."""
+The demo's assets are generated once, into demo/assets/ as scripts/play does."""
 import os
 import re
 import sys
@@ -18,9 +18,6 @@ DEMO = os.path.join(SOURCE, "demo")
 sys.path.insert(0, os.path.join(DEMO, "tools"))
 import make_assets  # noqa: E402
 import tour  # noqa: E402
-
-BUILD = os.environ.get("EMAKI_BUILD_DIR") or os.path.join(SOURCE, "build")
-
 
 def registered_functions():
     """The script function names of the registration table."""
@@ -53,8 +50,10 @@ def sanitizer_env():
 
 
 def demo_game():
-    """The demo's scripts and settings, with the generated assets under assets/."""
-    assets = os.path.join(BUILD, "demo-assets")
+    """The demo's scripts and settings, with its generated assets. They are
+    made once into demo/assets/ (git-ignored), where scripts/play makes them
+    too, so every build folder and run shares one set."""
+    assets = os.path.join(DEMO, "assets")
     make_assets.ensure(assets)
     files = {name: data for name, data in tour.game_files(DEMO).items() if not name.startswith("assets" + os.sep)}
     files.update({os.path.join("assets", name): data for name, data in tour.game_files(assets).items()})
