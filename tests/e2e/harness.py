@@ -56,6 +56,9 @@ LOG_PREFIX = "INFO: ENGINE: "
 ERROR_PREFIX = "[ERROR] Engine stops Lua execution according to error code: "
 SHUTDOWN_LINES = ["Exiting. See ya'!", "unloading animations", "unloading font",
                   "unloading characters", "unloading backgrounds"]
+# Every wait and run time-out is multiplied by this (for slow machines and
+# sanitizer builds): EMAKI_E2E_TIME_SCALE=3 python3 test_x.py
+TIME_SCALE = float(os.environ.get("EMAKI_E2E_TIME_SCALE") or 1)
 FRAME_GAP_MS = 6      # damage closer than this (server time) belongs to one present
 MIN_HOLD = 0.05       # seconds a key or button is held (and released) at least
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
@@ -199,6 +202,34 @@ def _matches(want, line, whole=False):
 # Shared services: Xvfb and PulseAudio, one each per test process
 # ---------------------------------------------------------------------------
 
+# A small process that outlives a test process killed from outside (a ctest
+# time-out) and then kills the process groups it was told about: Xvfb,
+# PulseAudio and any emaki still running. It learns of them through its
+# standard input and acts when that closes, whatever way this process ends.
+_REAPER = """
+import os, signal, sys
+groups = set()
+for line in sys.stdin:
+    verb, _, pgid = line.partition(" ")
+    (groups.add if verb == "add" else groups.discard)(int(pgid))
+for pgid in groups:
+    try:
+        os.killpg(pgid, signal.SIGKILL)
+    except OSError:
+        pass
+"""
+_reaper = None
+
+
+def _reap_later(proc, verb="add"):
+    global _reaper
+    if _reaper is None:
+        _reaper = subprocess.Popen([sys.executable, "-c", _REAPER], stdin=subprocess.PIPE, text=True,
+                                   start_new_session=True)
+    _reaper.stdin.write("%s %d\n" % (verb, proc.pid))
+    _reaper.stdin.flush()
+
+
 _services = {}
 _scratch = None
 
@@ -222,6 +253,9 @@ def _stop_services():
                 proc.wait()
         if proc and proc.stderr:
             proc.stderr.close()
+    if _reaper is not None:
+        _reaper.stdin.close()
+        _reaper.wait()
     if _scratch:
         if os.environ.get("EMAKI_KEEP_RUNS"):
             sys.stderr.write("harness: game folders kept in %s\n" % _scratch)
@@ -242,6 +276,7 @@ def xvfb_display():
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     os.close(write_fd)
     _services["xvfb"] = proc
+    _reap_later(proc)
     number = b""
     deadline = time.monotonic() + 30
     with os.fdopen(read_fd, "rb") as pipe:
@@ -288,6 +323,7 @@ def pulse_env():
              "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + env["PULSE_SERVER"][5:]],
             env=daemon_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
         _services["pulse"] = proc
+        _reap_later(proc)
         deadline = time.monotonic() + 20
         while not os.path.exists(env["PULSE_SERVER"][5:]):
             if proc.poll() is not None:
@@ -397,11 +433,12 @@ class Run:
         self.started = time.monotonic()
         self.proc = subprocess.Popen([EMAKI], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        _reap_later(self.proc)
         for stream, sink in ((self.proc.stdout, self.lines), (self.proc.stderr, self.stderr_lines)):
             t = threading.Thread(target=self._read, args=(stream, sink), daemon=True)
             t.start()
             self._readers.append(t)
-        self._watchdog = threading.Timer(self.timeout, self._on_timeout)
+        self._watchdog = threading.Timer(self.timeout * TIME_SCALE, self._on_timeout)
         self._watchdog.daemon = True
         self._watchdog.start()
         self._display = xdisplay.Display(display_name)
@@ -414,6 +451,7 @@ class Run:
         if still_running:
             self.kill()
         self.proc.wait()
+        _reap_later(self.proc, "del")
         for t in self._readers:
             t.join(5)
         self.proc.stdout.close()
@@ -507,7 +545,7 @@ class Run:
     def wait_for_line_at(self, want, timeout=10, since=None):
         """As wait_for_line, returning (time, text) of the line."""
         start = self.cursor if since is None else since
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         with self._cond:
             i = start
             while True:
@@ -536,7 +574,7 @@ class Run:
     def wait_until(self, condition, timeout=10, what="condition"):
         """Polls `condition()` until it is true; fails with the log tail on
         timeout or when emaki exits first. Returns the condition's value."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         while True:
             value = condition()
             if value:
@@ -554,7 +592,7 @@ class Run:
         """Waits for emaki to end and returns its exit status; fails (after
         killing it) when it is still running after `timeout` seconds."""
         try:
-            status = self.proc.wait(timeout)
+            status = self.proc.wait(timeout * TIME_SCALE)
         except subprocess.TimeoutExpired:
             self.kill()
             self.proc.wait()
@@ -579,7 +617,7 @@ class Run:
         d = self._display
         pid_atom = d.intern_atom("_NET_WM_PID")
         root = d.screen().root
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         while True:
             for w in root.query_tree().children:
                 try:
@@ -627,7 +665,7 @@ class Run:
                 return
             self._fail("emaki's window closed while waiting for frames")
         size = (g.width, g.height)
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         while seen < count:
             while d.pending_events():
                 e = d.next_event()
@@ -673,7 +711,7 @@ class Run:
     def wait_for_pixel(self, x, y, rgb, timeout=10, tolerance=2):
         """Waits until the window pixel at (x, y) is `rgb` (each channel
         within `tolerance`); returns it, or fails showing the last value."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         while True:
             got = self.pixel(x, y)
             if all(abs(a - b) <= tolerance for a, b in zip(got, rgb)):
