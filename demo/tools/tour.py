@@ -148,8 +148,7 @@ class Tour:
         self.shot("camera-glide")
 
         self.advance_until("demo: question")
-        run.key("Return")               # the question page completes; the answers show
-        self.frames(3)
+        self.frames(100)                # the question types itself out; the answers show
         run.key("Down")
         run.key("Up")                   # back to the first answer: climb the lighthouse
         self.frames(3)
@@ -164,8 +163,7 @@ class Tour:
         self.shot("zoom")
         self.advance_until("demo: the end")
         self.expect("demo: question")
-        run.key("Return")
-        self.frames(3)
+        self.frames(60)                 # typed out, with its answers
         self.shot("the-end")
         run.key("Return")               # "Back to the title"
 

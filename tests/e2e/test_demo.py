@@ -103,8 +103,7 @@ class Demo(unittest.TestCase):
             finally:
                 run.key_up("Control_L")
             steps.expect("demo: question")
-            run.key("Return")
-            steps.frames(3)
+            steps.frames(60)             # typed out, with its answers
             run.key("Down")
             steps.quit_with("Return")
             self.assertEqual(tour.script_errors(run.log), [])
