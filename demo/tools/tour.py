@@ -15,10 +15,11 @@ the tour reached the end. tests/e2e/test_demo.py runs the same tour.
 """
 import argparse
 import os
-import struct
 import sys
 import time
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_assets import write_png  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 HARNESS_DIR = os.path.join(ROOT, "tests", "e2e")
@@ -38,16 +39,6 @@ def game_files(game_dir):
             with open(path, "rb") as f:
                 files[os.path.relpath(path, game_dir)] = f.read()
     return files
-
-
-def write_png_rgb(path, width, height, rgb):
-    def chunk(tag, body):
-        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
-    stride = width * 3
-    raw = b"".join(b"\x00" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(height))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
 class Tour:
@@ -78,7 +69,7 @@ class Tour:
             out = memoryview(rgb)[y * width * 3:(y + 1) * width * 3]
             out[0::3], out[1::3], out[2::3] = row[red::4], row[green::4], row[blue::4]
         path = os.path.join(self.out_dir, "%02d-%s.png" % (len(self.shots) + 1, name))
-        write_png_rgb(path, width, height, rgb)
+        write_png(path, width, height, rgb, 3)
         self.shots.append(path)
         return path
 
