@@ -245,35 +245,35 @@ end
 
 class ScriptFailures(unittest.TestCase):
     def test_scripts_that_cannot_run_stop_the_engine_in_order(self):
-        # (case, settings overrides, extra files, expected log lines before the error line, code)
+        # (case, game script path, extra files, log line (text or regex), code)
         cases = [
-            ("missing game script", {"SCRIPT": "nothere.lua"}, {}, ["Script file not found! Exiting."],
-             "EXIT_FILE_NOT_FOUND"),
-            ("syntax error", {}, {"game.lua": "function EventLoop(\n  x = = 1\nend\n"},
-             [re.compile(r"^Lua error: game\.lua:2: .*near '='$")], "EXIT_SCRIPT_ERROR"),
-            ("error in the main chunk", {}, {"game.lua": "local x = 1\nerror('chunk failed')\n"},
-             ["Lua error: game.lua:2: chunk failed"], "EXIT_SCRIPT_ERROR"),
-            ("error value that is not text", {}, {"game.lua": "error({})\n"}, ["Lua error: "], "EXIT_SCRIPT_ERROR"),
-            ("strict read in the main chunk", {}, {"game.lua": "if undefinedThing == nil then end\n"},
-             ["Lua error: game.lua:1: attempt to call undefined function: undefinedThing"], "EXIT_SCRIPT_ERROR"),
-            ("directory as game script", {"SCRIPT": "scripts"}, {"scripts/inside.lua": "-- a file in it\n"},
-             [re.compile(r"^Lua error: .*scripts")], "EXIT_SCRIPT_ERROR"),
-            ("empty game script path", {"SCRIPT": ""}, {}, ["Script file not found! Exiting."],
-             "EXIT_FILE_NOT_FOUND"),
+            ("missing game script", "nothere.lua", {}, "Script file not found! Exiting.", "EXIT_FILE_NOT_FOUND"),
+            ("empty game script path", "", {}, "Script file not found! Exiting.", "EXIT_FILE_NOT_FOUND"),
+            ("syntax error", "game.lua", {"game.lua": "function EventLoop(\n  x = = 1\nend\n"},
+             re.compile(r"^Lua error: game\.lua:2: .*near '='$"), "EXIT_SCRIPT_ERROR"),
+            ("error in the main chunk", "game.lua", {"game.lua": "local x = 1\nerror('chunk failed')\n"},
+             "Lua error: game.lua:2: chunk failed", "EXIT_SCRIPT_ERROR"),
+            ("error value that is not text", "game.lua", {"game.lua": "error({})\n"}, "Lua error: ",
+             "EXIT_SCRIPT_ERROR"),
+            ("strict read in the main chunk", "game.lua", {"game.lua": "if undefinedThing == nil then end\n"},
+             "Lua error: game.lua:1: attempt to call undefined function: undefinedThing", "EXIT_SCRIPT_ERROR"),
+            ("directory as game script", "scripts", {"scripts/inside.lua": "-- a file in it\n"},
+             re.compile(r"^Lua error: .*scripts"), "EXIT_SCRIPT_ERROR"),
         ]
-        for name, overrides, files, expected, code in cases:
+        for name, path, files, message, code in cases:
             with self.subTest(name):
-                g = harness.Game(base=harness.settings(**overrides), files=files)
+                g = harness.Game(base=harness.settings(SCRIPT=path), files=files)
                 with g.run() as run:
                     self.assertEqual(run.wait_exit(), 0)
                     lines = run.engine_lines()
-                harness.check_order(lines, ["menu assets unloading", "Game initializing.", "Resetting all values!",
-                                            "loading Lua", "strict mode enabled"])
-                i = lines.index("Game initializing.")
-                self.assertEqual(lines[-7:], [lines[-7], ERROR + code, *SHUTDOWN_LINES])
-                harness.check_order(lines[i:], expected + [ERROR + code])
-                self.assertEqual(lines[-7], expected[-1]) if isinstance(expected[-1], str) else \
-                    self.assertRegex(lines[-7], expected[-1])
+                game_phase = lines[lines.index("menu assets unloading"):]
+                self.assertEqual(game_phase[:6], ["menu assets unloading", "Game initializing.",
+                                                  "Resetting all values!", *script_run(path)])
+                self.assertEqual(game_phase[7:], [ERROR + code, *SHUTDOWN_LINES])
+                if isinstance(message, str):
+                    self.assertEqual(game_phase[6], message)
+                else:
+                    self.assertRegex(game_phase[6], message)
 
     def test_menu_scripts_that_cannot_run(self):
         # (case, menu script path, menu.lua text or None, log line, code)
