@@ -27,7 +27,6 @@ load; frames are counted through the DAMAGE extension.
 import atexit
 import glob
 import os
-import re
 import select
 import shutil
 import signal
