@@ -179,30 +179,36 @@ std::string quoted(const std::string &value)
     return out + "\"";
 }
 
-int readInt(const char *name, const std::string &confName)
+// Reads one setting and converts it; on failure throws an error that names the
+// setting, its key, the value found (or the unreadable file) and what is expected.
+template <typename T>
+T readConverted(const char *name, const std::string &confName, bool (*convert)(const std::string &, T &),
+                const char *expected)
 {
     std::string text = parseConf(name, confName);
-    int value = 0;
-    if (!parseSettingInt(text, value)) {
-        const std::string &prefix = keyTable.at(name);
-        throw SettingsError("invalid setting " + std::string(name) + " (" + prefix + ") in " + confName + ": " +
-                            (text.empty() ? "missing or empty value" : "value " + quoted(text)) +
-                            "; expected a whole number such as 1280, within -2147483648..2147483647");
+    T value{};
+    if (convert(text, value)) return value;
+    const std::string &prefix = keyTable.at(name);
+    std::string found;
+    if (FILE *file = std::fopen(confName.c_str(), "rb")) {
+        std::fclose(file);
+        found = text.empty() ? "missing or empty value" : "value " + quoted(text);
+    } else {
+        found = "the file cannot be read (" + std::string(std::strerror(errno)) + ")";
     }
-    return value;
+    throw SettingsError("invalid setting " + std::string(name) + " (" + prefix + ") in " + confName + ": " + found +
+                        "; expected " + expected);
+}
+
+int readInt(const char *name, const std::string &confName)
+{
+    return readConverted<int>(name, confName, parseSettingInt,
+                              "a whole number such as 1280, within -2147483648..2147483647");
 }
 
 bool readBool(const char *name, const std::string &confName)
 {
-    std::string text = parseConf(name, confName);
-    bool value = false;
-    if (!parseSettingBool(text, value)) {
-        const std::string &prefix = keyTable.at(name);
-        throw SettingsError("invalid setting " + std::string(name) + " (" + prefix + ") in " + confName + ": " +
-                            (text.empty() ? "missing or empty value" : "value " + quoted(text)) +
-                            "; expected true or false");
-    }
-    return value;
+    return readConverted<bool>(name, confName, parseSettingBool, "true or false");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "support/engine_fixture.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,4 +144,22 @@ std::string EngineTest::runCapture(const std::string &code, std::string *error)
     std::string out = captureStdout([&] { err = run(code); });
     if (error) *error = err;
     return out;
+}
+
+std::string EngineTest::dir()
+{
+    if (dir_.empty()) {
+        // Short, because Lua cuts long file names out of its error messages.
+        static int count = 0;
+        dir_ = ::testing::TempDir() + "emaki-" + std::to_string(getpid()) + "-" + std::to_string(++count) + "/";
+        mkdir(dir_.c_str(), 0755);
+    }
+    return dir_;
+}
+
+std::string EngineTest::file(const std::string &name, const std::string &content)
+{
+    std::string path = dir() + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
 }

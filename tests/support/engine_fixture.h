@@ -44,4 +44,13 @@ protected:
 
     // Runs a chunk and returns what it logged.
     std::string runCapture(const std::string &code, std::string *error = nullptr);
+
+    // Writes a file into this test's own temporary folder and returns its path.
+    std::string file(const std::string &name, const std::string &content);
+
+    // This test's temporary folder (created on first use), ending in "/".
+    std::string dir();
+
+private:
+    std::string dir_;
 };

@@ -10,18 +10,6 @@ namespace {
 
 class GameLoopTest : public EngineTest {
 protected:
-    std::string dir = ::testing::TempDir() + "emaki-loop-test/";
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        mkdir(dir.c_str(), 0755);
-    }
-    std::string file(const std::string &name, const std::string &content)
-    {
-        std::string path = dir + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
     // The names of the recorded calls, in order, without the input queries.
     std::vector<std::string> callNames()
     {
@@ -89,8 +77,8 @@ TEST_F(GameLoopTest, StateChangesMadeByTheGameScriptEndThePhaseAfterTheFrame)
 TEST_F(GameLoopTest, ChainsScriptsAndStopsInOrderOnAMissingOne)
 {
     currentGameState = GAME_STATE_GAME;
-    systemSettings.scriptPath = file("first.lua", "function EventLoop() loadScript('" + dir + "second.lua') end");
-    file("second.lua", "function EventLoop() loadScript('" + dir + "nowhere.lua') end");
+    systemSettings.scriptPath = file("first.lua", "function EventLoop() loadScript('" + dir() + "second.lua') end");
+    file("second.lua", "function EventLoop() loadScript('" + dir() + "nowhere.lua') end");
     std::string out = captureStdout(runGamePhase);
     std::vector<std::string> lines = logLines(out);
     EXPECT_EQ(currentGameState, GAME_STATE_EXIT);

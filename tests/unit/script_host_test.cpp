@@ -9,18 +9,6 @@ namespace {
 
 class ScriptHostTest : public EngineTest {
 protected:
-    std::string dir = ::testing::TempDir() + "emaki-host-test/";
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        mkdir(dir.c_str(), 0755);
-    }
-    std::string file(const std::string &name, const std::string &content)
-    {
-        std::string path = dir + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
     int init(const std::string &path, std::vector<std::string> *lines = nullptr)
     {
         int result = -1;
@@ -74,13 +62,13 @@ TEST_F(ScriptHostTest, ReportsEachKindOfFailure)
         std::string lastLine;
     };
     std::vector<Row> rows = {
-        {dir + "missing.lua", EXIT_FILE_NOT_FOUND, "Script file not found! Exiting."},
+        {dir() + "missing.lua", EXIT_FILE_NOT_FOUND, "Script file not found! Exiting."},
         {"", EXIT_FILE_NOT_FOUND, "Script file not found! Exiting."},
-        {file("syntax.lua", "function ("), EXIT_SCRIPT_ERROR, "Lua error: " + dir + "syntax.lua:1: <name> expected near '('"},
-        {file("raise.lua", "\n\nerror('boom')"), EXIT_SCRIPT_ERROR, "Lua error: " + dir + "raise.lua:3: boom"},
+        {file("syntax.lua", "function ("), EXIT_SCRIPT_ERROR, "Lua error: " + dir() + "syntax.lua:1: <name> expected near '('"},
+        {file("raise.lua", "\n\nerror('boom')"), EXIT_SCRIPT_ERROR, "Lua error: " + dir() + "raise.lua:3: boom"},
         {file("table.lua", "error({})"), EXIT_SCRIPT_ERROR, "Lua error: "},
         {file("number.lua", "error(42)"), EXIT_SCRIPT_ERROR, "Lua error: 42"},
-        {dir, EXIT_SCRIPT_ERROR, ""},
+        {dir(), EXIT_SCRIPT_ERROR, ""},
     };
     for (const Row &row : rows) {
         std::vector<std::string> lines;

@@ -165,6 +165,7 @@ TEST_F(SettingsTest, MissingFileLogsEachAttemptThenFailsOnTheFirstNumber)
     EXPECT_NE(lines[0].find(path), std::string::npos);
     EXPECT_NE(lines[0].find("No such file or directory"), std::string::npos);
     EXPECT_NE(message.find("default_screen_width"), std::string::npos);
+    EXPECT_NE(message.find("the file cannot be read (No such file or directory)"), std::string::npos) << message;
 }
 
 } // namespace
