@@ -38,6 +38,9 @@ void menuFrame()
 
 int showMainMenu()
 {
+    // A close request kept from the game phase (one made during a video) is
+    // not held against the next game: the menu ignores close requests.
+    closeRequested = false;
     int result = luaInit(systemSettings.menuScriptPath.c_str());
     if (result != EXIT_OK) {
         writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +

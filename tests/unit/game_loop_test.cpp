@@ -121,6 +121,21 @@ TEST_F(GameLoopTest, MenuRunsUntilTheScriptLeavesAndReleasesItsMusic)
     EXPECT_TRUE(luaReload);
 }
 
+TEST_F(GameLoopTest, ACloseRequestKeptFromAVideoIsForgottenByTheMenu)
+{
+    // The window was asked to close during a video after which the game
+    // script returned to the menu: the menu runs, as it ignores close
+    // requests, and a game started from it afterwards plays.
+    closeRequested = true;
+    systemSettings.menuScriptPath = file("menu.lua", "function EventLoop() setGameState(2) end");
+    std::string out = captureStdout([] {
+        showMainMenu();
+        gameInit();
+    });
+    EXPECT_EQ(currentGameState, GAME_STATE_GAME);
+    EXPECT_NE(out.find("Game initializing."), std::string::npos);
+}
+
 TEST_F(GameLoopTest, AMenuScriptThatFailsStopsTheEngine)
 {
     systemSettings.menuScriptPath = "";
