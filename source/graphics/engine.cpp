@@ -6,6 +6,7 @@
 #include "graphics/engine.h"
 
 #include "graphics/audio.h"
+#include "graphics/clear.h"
 #include "graphics/effects.h"
 #include "graphics/gamelogic.h"
 #include "scripts/lua.h"
@@ -64,7 +65,7 @@ void gameFrame()
     if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
 
     BeginDrawing();
-    ClearBackground(Color{0, 0, 0, 255});
+    clearFrame(Color{0, 0, 0, 255});
     BeginMode2D(camera);
     backgroundLogic();
     characterLogic();
@@ -135,7 +136,7 @@ void startUp()
     textFont = LoadFont(systemSettings.fallbackFont.c_str());
     InitAudioDevice();
     helloScreen();
-    ClearBackground(Color{0, 0, 0, 255});
+    clearFrame(Color{0, 0, 0, 255});
     EndDrawing();
 
     camera.offset = Vector2{W * 0.5f, H * 0.5f};

@@ -5,6 +5,7 @@
 // script ends the menu; the window's close button does not.
 #include "ui/menu.h"
 
+#include "graphics/clear.h"
 #include "graphics/gamelogic.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
@@ -24,7 +25,7 @@ void helloScreen()
 
 void menuFrame()
 {
-    ClearBackground(Color{255, 255, 255, 255});
+    clearFrame(Color{255, 255, 255, 255});
     if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
     UpdateMusicStream(music);
     BeginDrawing();
