@@ -157,16 +157,24 @@ void playUIAnimation(std::vector<Texture> &frames, uint8_t opacity)
         return;
     }
 
-    // Whole frame durations passed are counted by division rather than by
-    // subtracting one at a time: a tiny duration would otherwise take
-    // billions of turns (or, once the subtraction no longer changes the
-    // float, never end). For ordinary durations both give the same values:
-    // the remainder is exact, as each of those few subtractions is.
+    // Whole frame durations are taken off one at a time in float, which is
+    // what sets the rhythm (0.5 s at 0.1 s per frame is five changes, though
+    // 0.5 / 0.1f is just under 5). A duration so tiny that one frame holds
+    // thousands of them is counted by division instead: subtracting would
+    // take billions of turns, or never end once it no longer changes the float.
     frameTime += GetFrameTime();
     if (frameDuration > 0.0f && frameTime >= frameDuration) {
         double steps = std::floor(static_cast<double>(frameTime) / static_cast<double>(frameDuration));
-        float rest = std::fmod(frameTime, frameDuration);
-        frameTime = std::isfinite(rest) ? rest : 0.0f;
+        if (steps <= 4096.0) {
+            steps = 0.0;
+            while (frameTime >= frameDuration) {
+                frameTime -= frameDuration;
+                steps += 1.0;
+            }
+        } else {
+            float rest = std::fmod(frameTime, frameDuration);
+            frameTime = std::isfinite(rest) ? rest : 0.0f;
+        }
         advanceFrames(frames.size(), steps);
     }
 

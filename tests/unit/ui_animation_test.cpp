@@ -136,6 +136,8 @@ TEST_F(UIAnimationTest, LongTinyAndZeroDurations)
         {0.016f, 0.05f, 1, 3},         // a long frame advances several at once
         {0.016f, 0.05f, 2, 1},         // ... and wraps: 3 + 3 = 6, frame 1 of 5
         {0.1f, 1.0f / 60.0f, 7, 1},    // 0.1 s per frame: one change in six or seven frames
+        {0.1f, 0.5f, 1, 0},            // whole durations come off one at a time in float: five changes
+                                       // (by division 0.5 / 0.1f is just under 5, giving four)
         {0.0f, 0.5f, 3, 0},            // 0 or below freezes
         {-1.0f, 0.5f, 3, 0},
         {1e-30f, 1.0f / 60.0f, 3, -1}, // a tiny duration must not spin
