@@ -167,8 +167,10 @@ void engineLoader()
                 currentGameState = GAME_STATE_EXIT;
             }
             EndDrawing();
-            unloadResourcesLogic();
+            // The script state goes first: the collectors of its objects may
+            // still call script functions, and what they load is released below.
             luaClose();
+            unloadResourcesLogic();
             unloadMusic();
             unloadSounds();
             CloseAudioDevice();

@@ -6,6 +6,7 @@
 // context are still open, so its texture objects are released once and in time.
 #include "scripts/lua.h"
 
+#include "scripts/stateguard.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
 
@@ -122,6 +123,7 @@ int luaInit(const char *path)
         return EXIT_SCRIPT_ERROR;
     }
     luaL_openlibs(L);
+    guardCollectGarbage(L);
     luaL_loader(L);
     debugWriteln("Executing next Lua file: ", path);
     if (!pathExists(path)) {

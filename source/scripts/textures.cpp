@@ -8,6 +8,7 @@
 #include "scripts/lua.h"
 
 #include "graphics/scriptdraw.h"
+#include "scripts/stateguard.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
 
@@ -61,7 +62,10 @@ int luaL_loadTexture(lua_State *L)
         lua_setfield(L, -2, "__gc");
     }
     lua_setmetatable(L, -2);
-    *slot = loadScriptTexture(path);
+    // A collector that loads a texture while its state is being closed would
+    // hand the texture to an object whose own collector never runs: it gets
+    // no texture.
+    if (!scriptStateClosing(L)) *slot = loadScriptTexture(path);
     return 1;
 }
 

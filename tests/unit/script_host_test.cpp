@@ -158,6 +158,30 @@ TEST_F(ScriptHostTest, LoadScriptSetsTheNextScriptAndTheLastCallWins)
     EXPECT_NE(run("loadScript({})").find("bad argument #1 to 'loadScript'"), std::string::npos);
 }
 
+// Closing a state runs the collectors of what is left in it, and a collector
+// may call anything: a texture it loads would belong to an object whose own
+// collector never runs, and a collection it starts could loop forever.
+TEST_F(ScriptHostTest, CollectorsRunWhileAStateClosesNeitherLeakNorHang)
+{
+    std::string path = file("gc.lua",
+                            "setmetatable({}, {__gc = function()\n"
+                            "    collectgarbage()\n"
+                            "    collectgarbage('step')\n"
+                            "    kept = loadTexture('late.png')\n"
+                            "end})\n"
+                            "t = loadTexture('early.png')\n");
+    size_t before = fake::state().liveTextures.size();
+    ASSERT_EQ(init(path), EXIT_OK);
+    EXPECT_EQ(fake::state().liveTextures.size(), before + 1);
+    captureStdout(luaClose);
+    EXPECT_EQ(fake::state().liveTextures.size(), before);
+    EXPECT_EQ(fake::state().badReleases, 0);
+
+    // While the state is current, collectgarbage is the library's own.
+    openState();
+    EXPECT_EQ(run("assert(collectgarbage('count') > 0) assert(collectgarbage() == 0)"), "");
+}
+
 TEST(VersionCheck, ComparesTheWholeText)
 {
     EXPECT_TRUE(raylibVersionMatches("5.5", "5.5"));

@@ -3,12 +3,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
 class SettingsTest : public EngineTest {
 protected:
-    std::string path = ::testing::TempDir() + "emaki-settings-test.conf";
+    // One file per process: ctest runs the tests of this fixture side by side.
+    std::string path = ::testing::TempDir() + "emaki-settings-test-" + std::to_string(getpid()) + ".conf";
     void write(const std::string &content)
     {
         std::ofstream out(path, std::ios::binary);
