@@ -49,6 +49,7 @@ local white = loadTexture("white.png")
 local spare = loadTexture("red.png")
 unloadTexture(spare)                     -- released now; the collector must not release it again
 local frames = 0
+local ready = false
 
 function EventLoop()
     frames = frames + 1
@@ -74,7 +75,9 @@ function EventLoop()
         playSfx("click.wav")
         stopSfx()
         playSfx("click.wav")
-    elseif frames == 3 then
+    elseif frames >= 3 and not ready and getTime() > 0.3 then
+        -- presses in the first 0.2 s after the window opened are refused
+        ready = true
         log("ready ", math.type(getTime()), " ", math.type(getDeltaTime()))
     end
     if isKeyPressed(257) then
