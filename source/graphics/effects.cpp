@@ -75,7 +75,7 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
             if (!pathExists(path)) break;
             debugWriteln(fileName);
             frames.emplace_back(); // room first, so a loaded texture is never dropped
-            frames.back() = LoadTexture(path.c_str());
+            frames.back() = trackTexture(LoadTexture(path.c_str()));
             debugWriteln("Loaded frame for UI ", number, " - ", fileName);
         }
     } catch (...) {

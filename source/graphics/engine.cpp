@@ -133,7 +133,7 @@ void startUp()
     SetWindowIcon(icon);
     UnloadImage(icon);
     SetTargetFPS(60);
-    textFont = LoadFont(systemSettings.fallbackFont.c_str());
+    textFont = trackFont(LoadFont(systemSettings.fallbackFont.c_str()));
     InitAudioDevice();
     helloScreen();
     clearFrame(Color{0, 0, 0, 255});
@@ -169,10 +169,12 @@ void engineLoader()
             EndDrawing();
             // The script state goes first: the collectors of its objects may
             // still call script functions, and what they load is released below.
+            const int scriptKB = scriptMemoryKB();
             luaClose();
             unloadResourcesLogic();
             unloadMusic();
             unloadSounds();
+            writeStats(scriptKB);
             CloseAudioDevice();
             CloseWindow();
             return;

@@ -10,8 +10,8 @@ void gameInit()
     // the ones it replaces are released so that nothing leaks.
     releaseTexture(circle);
     releaseTexture(dialogBackgroundTex);
-    circle = LoadTexture(systemSettings.dialogBoxEndIndicator.c_str());
-    dialogBackgroundTex = LoadTexture(systemSettings.dialogBoxBackground.c_str());
+    circle = trackTexture(LoadTexture(systemSettings.dialogBoxEndIndicator.c_str()));
+    dialogBackgroundTex = trackTexture(LoadTexture(systemSettings.dialogBoxBackground.c_str()));
     if (WindowShouldClose() || closeRequested) {
         currentGameState = GAME_STATE_EXIT;
         return;

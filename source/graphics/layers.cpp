@@ -64,7 +64,7 @@ namespace {
 
 Texture loadLayerTexture(const char *path)
 {
-    Texture texture = LoadTexture(path);
+    Texture texture = trackTexture(LoadTexture(path));
     if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
     return texture;
 }

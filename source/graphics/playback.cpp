@@ -223,7 +223,7 @@ void videoFrame(Video &video)
             int h = static_cast<int>(video.texH);
             unsigned id = rlLoadTexture(video.buffer, w, h, PIXELFORMAT_UNCOMPRESSED_R8G8B8, 1);
             if (id == 0) return;
-            video.texture = Texture{id, w, h, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8};
+            video.texture = trackTexture(Texture{id, w, h, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8});
             video.needUpdate = false;
         }
         video.scale = videoFitScale(static_cast<float>(video.texW), static_cast<float>(video.texH),

@@ -9,7 +9,7 @@
 
 Texture loadScriptTexture(const char *path)
 {
-    Texture texture = LoadTexture(path);
+    Texture texture = trackTexture(LoadTexture(path));
     if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
     return texture;
 }
@@ -44,19 +44,10 @@ int fontSizeForScale(float displayScale)
 
 bool textFontHeld() { return textFont.texture.id != 0 || textFont.glyphs != nullptr; }
 
-void releaseFont(Font &font)
-{
-    bool held = font.texture.id != 0 || font.glyphs != nullptr;
-    // raylib hands out its built-in font when a font file cannot be loaded;
-    // that one belongs to raylib.
-    if (held && font.texture.id != GetFontDefault().texture.id) UnloadFont(font);
-    font = Font{};
-}
-
 void loadTextFont(const char *path)
 {
     std::array<int, FONT_CODEPOINT_COUNT> codepoints = fontCodepoints();
-    Font loaded = LoadFontEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT);
+    Font loaded = trackFont(LoadFontEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT));
     // The font replaced would otherwise stay allocated with nothing to reach it.
     releaseFont(textFont);
     textFont = loaded;

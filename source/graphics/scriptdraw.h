@@ -41,10 +41,6 @@ int fontSizeForScale(float displayScale);
 // True while textFont holds a font (not marked all zero).
 bool textFontHeld();
 
-// Releases a font once and marks it all zero. raylib's built-in font is only
-// forgotten, never released.
-void releaseFont(Font &font);
-
 // Loads the font file at path as the text font, releasing the one it replaces.
 void loadTextFont(const char *path);
 

@@ -43,7 +43,7 @@ void readTextList(lua_State *L, int arg, std::vector<std::string> &list)
 void replaceTexture(Texture &texture, const std::string &path)
 {
     releaseTexture(texture);
-    texture = LoadTexture(path.c_str());
+    texture = trackTexture(LoadTexture(path.c_str()));
 }
 
 // The string argument 1 up to its first zero byte.

@@ -113,10 +113,16 @@ void luaClose()
     }
 }
 
+int scriptMemoryKB() { return L ? lua_gc(L, LUA_GCCOUNT, 0) : 0; }
+
 int luaInit(const char *path)
 {
     debugWriteln("loading Lua");
+    const int replacedKB = scriptMemoryKB();
     luaClose();
+    // What is left once the previous script is gone: a long run of scripts
+    // shows here whether anything piles up from one to the next.
+    writeStats(replacedKB);
     L = luaL_newstate();
     if (!L) {
         debugWriteln("Lua error: ", "cannot create a Lua state (out of memory)");

@@ -30,6 +30,9 @@ void luaL_loader(lua_State *L);
 // Closes the current state, if any (its collectors run now).
 void luaClose();
 
+// Kilobytes the current state's Lua holds (0 without a state).
+int scriptMemoryKB();
+
 // Runs fn with every C++ exception turned into a Lua error, so that none
 // crosses Lua's C frames. Use around engine work that may allocate.
 template <typename Fn>

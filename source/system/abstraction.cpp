@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace logfmt {
@@ -102,4 +103,16 @@ void writePlainLine(const std::string &text)
     std::string line = text;
     line += '\n';
     if (!writeAll(line)) std::clearerr(stdout);
+}
+
+void writeStats(int luaKilobytes)
+{
+    const char *wanted = std::getenv("EMAKI_STATS");
+    if (wanted == nullptr || *wanted == '\0') return;
+    char line[96];
+    int length = std::snprintf(line, sizeof line, "stats: live textures %d, Lua memory %d KB\n", liveTextureCount,
+                               luaKilobytes);
+    if (length <= 0) return;
+    std::fwrite(line, 1, static_cast<size_t>(length), stderr);
+    std::fflush(stderr);
 }

@@ -50,6 +50,12 @@ void writeLogLine(const std::string &line);
 // Writes a line without the log prefix (the script error line, the version check).
 void writePlainLine(const std::string &text);
 
+// Run statistics for tests that watch a long run: with the environment
+// variable EMAKI_STATS set (not empty), writes "stats: live textures N, Lua
+// memory K KB" to standard error as one line; otherwise nothing. The console
+// log on standard output never shows it.
+void writeStats(int luaKilobytes);
+
 template <typename... Args>
 void debugWriteln(const Args &...args) noexcept
 {

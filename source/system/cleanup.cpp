@@ -17,12 +17,16 @@ void unloadResourcesLogic()
     framesUI.clear();
 
     debugWriteln("unloading font");
-    if (textFont.texture.id != 0 || textFont.glyphs != nullptr) UnloadFont(textFont);
-    textFont = Font{};
+    releaseFont(textFont);
 
     debugWriteln("unloading characters");
     for (TextureEngine &slot : characterTextures) releaseSlotTexture(slot);
 
     debugWriteln("unloading backgrounds");
     for (TextureEngine &slot : backgroundTextures) releaseSlotTexture(slot);
+
+    // Closing the window would end the dialog images' use as well; releasing
+    // them here leaves every texture the engine loaded released by the engine.
+    releaseTexture(dialogBackgroundTex);
+    releaseTexture(circle);
 }

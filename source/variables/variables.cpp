@@ -54,10 +54,39 @@ Font textFont = {};
 Music music = {};
 std::atomic<bool> videoFinished{false};
 
+int liveTextureCount = 0;
+
+Texture trackTexture(Texture texture)
+{
+    if (texture.id != 0) liveTextureCount++;
+    return texture;
+}
+
+Font trackFont(Font font)
+{
+    if (font.texture.id != 0 && font.texture.id != GetFontDefault().texture.id) liveTextureCount++;
+    return font;
+}
+
 void releaseTexture(Texture &texture)
 {
-    if (texture.id != 0) UnloadTexture(texture);
+    if (texture.id != 0) {
+        UnloadTexture(texture);
+        liveTextureCount--;
+    }
     texture = Texture{};
+}
+
+void releaseFont(Font &font)
+{
+    bool held = font.texture.id != 0 || font.glyphs != nullptr;
+    // raylib's built-in font belongs to raylib; a font without a texture
+    // (glyphs only) still has its glyph data to free.
+    if (held && font.texture.id != GetFontDefault().texture.id) {
+        UnloadFont(font);
+        if (font.texture.id != 0) liveTextureCount--;
+    }
+    font = Font{};
 }
 
 void releaseSlotTexture(TextureEngine &slot)

@@ -50,6 +50,7 @@ void resetEngineGlobals()
     dialogBackgroundTex = Texture{};
     circle = Texture{};
     textFont = Font{};
+    liveTextureCount = 0;
     music = Music{};
     videoFinished = false;
     for (auto &fn : extraResets()) fn();

@@ -53,6 +53,7 @@ protected:
         EXPECT_EQ(v.liveMedia, 0);
         EXPECT_EQ(v.livePlayers, 0);
         EXPECT_TRUE(fake::state().liveTextures.empty());
+        EXPECT_EQ(liveTextureCount, 0);
         EXPECT_EQ(fake::state().badReleases, 0);
     }
 
@@ -129,7 +130,7 @@ TEST_F(VideoTest, ShowsBlackUntilTheFormatIsFixedThenDrawsEachFrameLetterboxed)
             break;
         }
         case 3: fakevlc::deliverFrame(100, 1920 * 3, 1080); break;
-        case 4: break; // no new frame: drawn again without an upload
+        case 4: EXPECT_EQ(liveTextureCount, 1); break; // no new frame: drawn again without an upload
         case 5:
             // libVLC reopening its output keeps the size the buffer was made for.
             reopenedW = 100, reopenedH = 100;
