@@ -1,7 +1,8 @@
 // Fuzz target: the script functions. Each input is a program of steps run
 // against the engine under the recording raylib stand-in: calls of the
-// script functions (all fifty names but playVideo, whose player blocks) with
-// arguments of every kind (nil, booleans, integers at the 32- and 64-bit
+// script functions (all fifty; playVideo plays under the libVLC stand-in,
+// with a short scenario of formats, frames, events, skips and close requests
+// the input picks) with arguments of every kind (nil, booleans, integers at the 32- and 64-bit
 // edges, floats with NaN and infinities, empty, huge and binary strings,
 // tables with and without metatables, functions, userdata of the wrong kind,
 // texture objects from earlier calls, missing and extra arguments), each in a
@@ -10,7 +11,7 @@
 //
 // Never a crash or a sanitizer report, and at the end, after the engine's
 // own shutdown, every texture, font, music stream and sound the run loaded
-// has been released exactly once.
+// has been released exactly once, and every libVLC object too.
 #include "fuzz_support.h"
 
 #include "dialogs/dialogbox.h"
@@ -20,6 +21,7 @@
 #include "graphics/gamelogic.h"
 #include "scripts/lua.h"
 #include "support/engine_fixture.h"
+#include "support/fake_libvlc.h"
 #include "support/fake_raylib.h"
 #include "system/cleanup.h"
 #include "ui/menu.h"
@@ -54,7 +56,7 @@ const char *const functionNames[] = {
     "stopDrawBackground", "unloadBackground", "loadScript", "getScreenHeight", "getScreenWidth", "isKeyPressed",
     "isKeyDown", "isMouseButtonPressed", "getMouseX", "getMouseY", "setGameState", "unloadFont", "loadFont",
     "getTime", "getDeltaTime", "loadTexture", "drawTexture", "drawTextureEx", "unloadTexture", "drawText",
-    "measureTextX", "measureTextY", "getTextureWidth", "getTextureHeight", "setFont",
+    "measureTextX", "measureTextY", "getTextureWidth", "getTextureHeight", "setFont", "playVideo",
 };
 
 // Paths the runs meet: files that exist, one that does not, a directory, the
@@ -117,6 +119,8 @@ const char *const snippets[] = {
     "return function(...) return ... end",
     "return function() return moveCamera(1, 2, 0, 0), restoreCamera() end",
     "return function() local x = {} for i = 1, 200 do x[i] = string.rep('y', i) end end",
+    "return function() playVideo('intro.y4m') end",
+    "return function() setmetatable({}, {__gc = function() playVideo('v.y4m') end}) end",
 };
 
 constexpr int POOL_SIZE = 32;
@@ -366,9 +370,60 @@ void setHook(lua_State *L, Run &run)
     protect(L, body);
 }
 
+//----------------------------------------------------------------------------
+// Video
+//----------------------------------------------------------------------------
+
+// The player's loop reads the player's state once a pass; each read plays one
+// step the input picks: libVLC's output fixing a format (edge sizes among
+// them), a frame, the end or error event, a state change, Enter, a click or a
+// close request. By the eighth read the video has ended, so every call returns.
+FuzzedDataProvider *videoInput = nullptr;
+unsigned videoPitch = 0, videoLines = 0;
+
+void videoPoll(int poll)
+{
+    static const unsigned sizes[][2] = {
+        {0, 0}, {0, 48}, {64, 0}, {1, 1}, {3, 5}, {64, 48}, {1920, 1080}, {16384, 1}, {1, 16384},
+        {16385, 2}, {2, 16385}, {65536, 65536}, {0x80000000u, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    fakevlc::State &v = fakevlc::state();
+    FuzzedDataProvider &in = *videoInput;
+    if (poll == 1) {
+        v.playerState = libvlc_Playing;
+        videoPitch = videoLines = 0;
+    }
+    if (poll >= 8 || in.remaining_bytes() == 0) {
+        v.playerState = libvlc_Ended;
+        return;
+    }
+    switch (in.ConsumeIntegralInRange<int>(0, 9)) {
+    case 0:
+    case 1: {
+        const unsigned *size = sizes[in.ConsumeIntegralInRange<size_t>(0, std::size(sizes) - 1)];
+        unsigned width = size[0], height = size[1], pitch = 0, lines = 0;
+        unsigned accepted = fakevlc::openOutput(width, height, nullptr, &pitch, &lines);
+        trace("  video format ", std::to_string(size[0]), "x", std::to_string(size[1]),
+              accepted ? " accepted" : " refused");
+        // Frames are written with the pitch and lines the engine asked for.
+        if (accepted) videoPitch = pitch, videoLines = lines;
+        break;
+    }
+    case 2:
+    case 3: fakevlc::deliverFrame(in.ConsumeIntegral<uint8_t>(), videoPitch, videoLines); break;
+    case 4: fakevlc::fireEvent(libvlc_MediaPlayerEndReached); break;
+    case 5: fakevlc::fireEvent(libvlc_MediaPlayerEncounteredError); break;
+    case 6: v.playerState = in.ConsumeBool() ? libvlc_Ended : libvlc_Error; break;
+    case 7: fake::state().keysPressed.insert(257); break;
+    case 8: fake::state().mousePressed.insert(0); break;
+    default: fake::state().shouldClose = true; break;
+    }
+}
+
 void scriptInput(FuzzedDataProvider &in)
 {
     fake::State &s = fake::state();
+    s.shouldClose = false;
     s.keysPressed.clear();
     s.keysDown.clear();
     s.mousePressed.clear();
@@ -388,6 +443,12 @@ void scriptInput(FuzzedDataProvider &in)
     default: s.frameTime = 1.0f / 60.0f; break;
     }
     s.time += s.frameTime;
+    // Now and then libVLC fails to start, to open the media or to make a player.
+    fakevlc::State &v = fakevlc::state();
+    uint8_t failure = in.ConsumeIntegralInRange<uint8_t>(0, 15);
+    v.failNew = failure == 1;
+    v.failMedia = failure == 2;
+    v.failPlayer = failure == 3;
 }
 
 // A game frame as the game phase runs it, with the reload first.
@@ -412,6 +473,7 @@ void gameStep(Run &run)
 void menuStep(Run &run)
 {
     systemSettings.menuScriptPath = run.in.ConsumeBool() ? "menu.lua" : "bad.lua";
+    fake::state().shouldClose = false;
     currentGameState = GAME_STATE_MENU;
     showMainMenu();
     luaExec = "a.lua";
@@ -456,6 +518,8 @@ void resetRun()
     std::set<std::string> failLoads = fake::state().failLoads;
     fake::reset();
     fake::state().failLoads = failLoads;
+    fakevlc::reset();
+    fakevlc::state().onPoll = videoPoll;
     resetEngineGlobals();
     currentPage = 0;
     textDisplayProgress = 0.0f;
@@ -493,6 +557,10 @@ void checkBalance()
                                       std::to_string(s.liveTextures.empty() ? 0 : *s.liveTextures.begin()) + ")");
     check(s.liveMusic.empty(), "a music stream was never released");
     check(s.liveSounds.empty(), std::to_string(s.liveSounds.size()) + " sound(s) never released");
+    const fakevlc::State &v = fakevlc::state();
+    check(v.liveInstances == 0 && v.liveMedia == 0 && v.livePlayers == 0,
+          "libVLC objects left: " + std::to_string(v.liveInstances) + " instance(s), " +
+              std::to_string(v.liveMedia) + " media, " + std::to_string(v.livePlayers) + " player(s)");
 }
 
 } // namespace
@@ -508,6 +576,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     Run run{in, LUA_NOREF, 0, {}};
+    videoInput = &in;
     resetRun();
 
     // Start-up as the engine does it: font, audio, dialog images, game script.
