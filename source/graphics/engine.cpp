@@ -9,6 +9,7 @@
 #include "graphics/clear.h"
 #include "graphics/effects.h"
 #include "graphics/gamelogic.h"
+#include "graphics/scriptdraw.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 #include "system/cleanup.h"
@@ -133,7 +134,7 @@ void startUp()
     SetWindowIcon(icon);
     UnloadImage(icon);
     SetTargetFPS(60);
-    textFont = trackFont(LoadFont(systemSettings.fallbackFont.c_str()));
+    textFont = loadFallbackFont(systemSettings.fallbackFont.c_str());
     InitAudioDevice();
     helloScreen();
     clearFrame(Color{0, 0, 0, 255});

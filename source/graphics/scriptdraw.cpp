@@ -1,6 +1,8 @@
 // graphics.scriptdraw: script textures and the text font.
 #include "graphics/scriptdraw.h"
 
+#include "system/abstraction.h"
+#include "system/filecheck.h"
 #include "variables/variables.h"
 
 //----------------------------------------------------------------------------
@@ -44,10 +46,26 @@ int fontSizeForScale(float displayScale)
 
 bool textFontHeld() { return textFont.texture.id != 0 || textFont.glyphs != nullptr; }
 
+bool fontFileUsable(const char *path)
+{
+    FileCheck check = checkFontFile(path);
+    if (check.verdict != FileVerdict::Refused) return true;
+    debugWriteln("Font could not be loaded (", check.reason, "): ", path);
+    return false;
+}
+
+Font loadFallbackFont(const char *path)
+{
+    // raylib's built-in font, as raylib gives for a font file it cannot load.
+    return fontFileUsable(path) ? trackFont(LoadFont(path)) : GetFontDefault();
+}
+
 void loadTextFont(const char *path)
 {
     std::array<int, FONT_CODEPOINT_COUNT> codepoints = fontCodepoints();
-    Font loaded = trackFont(LoadFontEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT));
+    Font loaded = fontFileUsable(path)
+                      ? trackFont(LoadFontEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT))
+                      : Font{};
     // The font replaced would otherwise stay allocated with nothing to reach it.
     releaseFont(textFont);
     textFont = loaded;

@@ -41,7 +41,17 @@ int fontSizeForScale(float displayScale);
 // True while textFont holds a font (not marked all zero).
 bool textFontHeld();
 
-// Loads the font file at path as the text font, releasing the one it replaces.
+// Whether raylib may read the font file at path. A file it would read past
+// the end of (cut short, or not a font at all) is logged with the reason and
+// refused; a missing or unreadable one is left to raylib, which warns.
+bool fontFileUsable(const char *path);
+
+// The start-up font (LoadFont's default size and ASCII glyphs), or raylib's
+// built-in font for a file that fontFileUsable refuses.
+Font loadFallbackFont(const char *path);
+
+// Loads the font file at path as the text font, releasing the one it
+// replaces. A refused file leaves no text font (raylib's built-in is used).
 void loadTextFont(const char *path);
 
 // Releases the text font and leaves textFont marked as holding none.

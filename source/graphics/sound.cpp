@@ -8,6 +8,7 @@
 #include "graphics/effects.h"
 
 #include "system/abstraction.h"
+#include "system/filecheck.h"
 
 // The sound effect started last; all zero while none is held.
 Sound sfx = {};
@@ -28,6 +29,21 @@ void releaseFinishedSounds()
     });
 }
 
+// A sound with no frames divides by zero on the audio thread: such a file is
+// refused. raylib's WAV reader keeps to the frames a file cut short holds.
+Sound loadCheckedSound(const std::string &path)
+{
+    FileCheck check = checkSoundFile(path);
+    if (check.verdict == FileVerdict::Refused) {
+        debugWriteln("Sound could not be loaded (", check.reason, "): ", path);
+        return Sound{};
+    }
+    if (check.framesHeld < check.framesNamed)
+        debugWriteln("Sound file is cut short, playing the ", check.framesHeld, " of ", check.framesNamed,
+                     " frames it holds: ", path);
+    return LoadSound(path.c_str());
+}
+
 } // namespace
 
 void playSfx(const std::string &path)
@@ -38,7 +54,7 @@ void playSfx(const std::string &path)
     if (soundHeld(sfx)) earlierSounds.push_back(sfx);
     sfx = Sound{};
     releaseFinishedSounds();
-    sfx = LoadSound(path.c_str());
+    sfx = loadCheckedSound(path);
     PlaySound(sfx);
 }
 

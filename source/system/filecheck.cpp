@@ -1,0 +1,306 @@
+// system.filecheck: font and sound files checked before raylib reads them.
+#include "system/filecheck.h"
+
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+FileCheck verdict(FileVerdict kind, std::string reason)
+{
+    FileCheck check;
+    check.verdict = kind;
+    check.reason = std::move(reason);
+    return check;
+}
+
+FileCheck refused(std::string reason) { return verdict(FileVerdict::Refused, std::move(reason)); }
+
+// Whether the path names a non-empty regular file; the size goes to size.
+bool readableFile(const std::string &path, uint64_t &size, FileCheck &why)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        why = verdict(FileVerdict::Unreadable, "cannot be opened");
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        why = verdict(FileVerdict::Unreadable, "is a directory");
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = verdict(FileVerdict::Unreadable, "is not a regular file");
+        return false;
+    }
+    if (info.st_size <= 0) {
+        why = verdict(FileVerdict::Unreadable, "is empty");
+        return false;
+    }
+    size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+// Reads count bytes at offset; false when the file holds fewer.
+bool readAt(std::ifstream &in, uint64_t offset, unsigned char *out, size_t count)
+{
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char *>(out), static_cast<std::streamsize>(count));
+    return in && static_cast<size_t>(in.gcount()) == count;
+}
+
+uint32_t be16(const unsigned char *p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t be32(const unsigned char *p) { return be16(p) << 16 | be16(p + 2); }
+uint32_t le16(const unsigned char *p) { return static_cast<uint32_t>(p[1]) << 8 | p[0]; }
+uint32_t le32(const unsigned char *p) { return le16(p + 2) << 16 | le16(p); }
+uint64_t le64(const unsigned char *p) { return static_cast<uint64_t>(le32(p + 4)) << 32 | le32(p); }
+
+//----------------------------------------------------------------------------
+// TrueType and OpenType
+//----------------------------------------------------------------------------
+
+struct Table {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool present = false;
+};
+
+bool sfntTag(const unsigned char *p)
+{
+    return be32(p) == 0x00010000u || std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "OTTO", 4) == 0 ||
+           std::memcmp(p, "typ1", 4) == 0 || std::memcmp(p, "1\0\0\0", 4) == 0;
+}
+
+std::string tableName(const char *tag) { return std::string("'") + tag + "' table"; }
+
+// The cmap's encoding records and the subtables they point to lie inside it.
+std::string cmapProblem(const unsigned char *cmap, uint64_t length)
+{
+    uint64_t records = be16(cmap + 2);
+    if (4 + 8 * records > length) return "its 'cmap' table is shorter than its encoding records";
+    for (uint64_t i = 0; i < records; i++) {
+        uint64_t at = be32(cmap + 4 + 8 * i + 4);
+        if (at + 8 > length) return "its 'cmap' table points past its own end";
+        uint32_t format = be16(cmap + at);
+        uint64_t size = format >= 8 && format != 14 ? be32(cmap + at + 4) : be16(cmap + at + 2);
+        if (format == 14) size = be32(cmap + at + 2);
+        if (at + size > length) return "its 'cmap' table points past its own end";
+    }
+    return "";
+}
+
+std::string fontProblem(const std::vector<unsigned char> &data)
+{
+    const uint64_t size = data.size();
+    const unsigned char *p = data.data();
+    if (size < 12) return "it is too short to be a TrueType or OpenType font";
+    uint64_t base = 0;
+    if (std::memcmp(p, "ttcf", 4) == 0) {
+        // A collection: raylib takes its first font.
+        if (size < 16) return "its collection header runs past the end of the file";
+        base = be32(p + 12);
+        if (base + 12 > size) return "its first font lies past the end of the file";
+    }
+    if (!sfntTag(p + base)) return "it is not a TrueType or OpenType font";
+    uint64_t count = be16(p + base + 4);
+    if (count == 0) return "it has no tables";
+    uint64_t directoryEnd = base + 12 + 16 * count;
+    if (directoryEnd > size) return "its table directory runs past the end of the file";
+
+    const std::array<const char *, 8> wanted = {"cmap", "head", "hhea", "hmtx", "maxp", "loca", "glyf", "CFF "};
+    std::array<Table, 8> tables;
+    for (uint64_t i = 0; i < count; i++) {
+        const unsigned char *record = p + base + 12 + 16 * i;
+        uint64_t offset = be32(record + 8);
+        uint64_t length = be32(record + 12);
+        char tag[5] = {static_cast<char>(record[0]), static_cast<char>(record[1]), static_cast<char>(record[2]),
+                       static_cast<char>(record[3]), 0};
+        for (char &c : tag)
+            if (c != 0 && !std::isprint(static_cast<unsigned char>(c))) c = '?';
+        if (offset + length > size) return "its " + tableName(tag) + " runs past the end of the file";
+        for (size_t t = 0; t < wanted.size(); t++) {
+            if (std::memcmp(record, wanted[t], 4) == 0 && !tables[t].present) tables[t] = Table{offset, length, true};
+        }
+    }
+    const Table &cmap = tables[0], &head = tables[1], &hhea = tables[2], &hmtx = tables[3], &maxp = tables[4],
+                &loca = tables[5], &glyf = tables[6], &cff = tables[7];
+    // The smallest sizes hold every field the reader takes at a fixed place.
+    const std::array<std::pair<const Table *, uint64_t>, 5> required = {
+        {{&cmap, 4}, {&head, 54}, {&hhea, 36}, {&hmtx, 4}, {&maxp, 6}}};
+    for (size_t t = 0; t < required.size(); t++) {
+        if (!required[t].first->present) return "it has no " + tableName(wanted[t]);
+        if (required[t].first->length < required[t].second) return "its " + tableName(wanted[t]) + " is too short";
+    }
+    if (!(glyf.present && loca.present) && !cff.present) return "it has neither glyph outlines nor CFF data";
+    std::string problem = cmapProblem(p + cmap.offset, cmap.length);
+    if (!problem.empty()) return problem;
+
+    uint64_t glyphs = be16(p + maxp.offset + 4);
+    uint64_t longMetrics = be16(p + hhea.offset + 34);
+    if (longMetrics == 0) return "its 'hhea' table names no horizontal metrics";
+    uint64_t metricsSize = 4 * longMetrics + (glyphs > longMetrics ? 2 * (glyphs - longMetrics) : 0);
+    if (metricsSize > hmtx.length) return "its 'hmtx' table is shorter than its glyphs need";
+
+    if (glyf.present && loca.present) {
+        bool longOffsets = be16(p + head.offset + 50) != 0;
+        uint64_t entry = longOffsets ? 4 : 2;
+        if ((glyphs + 1) * entry > loca.length) return "its 'loca' table is shorter than its glyphs need";
+        for (uint64_t g = 0; g <= glyphs; g++) {
+            const unsigned char *at = p + loca.offset + g * entry;
+            uint64_t offset = longOffsets ? be32(at) : 2 * static_cast<uint64_t>(be16(at));
+            if (offset > glyf.length) return "its 'loca' table points past the end of its 'glyf' table";
+        }
+    }
+    return "";
+}
+
+//----------------------------------------------------------------------------
+// WAV
+//----------------------------------------------------------------------------
+
+FileCheck wavCheck(std::ifstream &in, uint64_t size)
+{
+    unsigned char header[12];
+    if (!readAt(in, 0, header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return refused("it is not a RIFF WAVE file");
+    uint64_t frameBytes = 0;
+    uint64_t at = 12;
+    for (;;) {
+        unsigned char chunk[8];
+        if (!readAt(in, at, chunk, sizeof chunk)) return refused("it has no data chunk");
+        uint64_t length = le32(chunk + 4);
+        uint64_t body = at + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char format[16];
+            if (length < 16 || !readAt(in, body, format, sizeof format))
+                return refused("its format chunk is cut short");
+            uint64_t channels = le16(format + 2);
+            frameBytes = le16(format + 12); // block align: bytes per frame (per block when compressed)
+            if (channels == 0 || frameBytes == 0) return refused("its format chunk names frames of no size");
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (frameBytes == 0) return refused("its data chunk comes before a format chunk");
+            FileCheck check;
+            uint64_t held = body < size ? size - body : 0;
+            // A writer that could not seek back leaves the size all ones:
+            // the data runs to the end of the file.
+            if (length == 0xFFFFFFFFu) length = held;
+            check.framesNamed = length / frameBytes;
+            check.framesHeld = (held < length ? held : length) / frameBytes;
+            if (check.framesNamed == 0) return refused("it holds no sound frames");
+            if (check.framesHeld == 0)
+                return refused("its data chunk names " + std::to_string(check.framesNamed) +
+                               " frames but the file ends before the first");
+            return check;
+        }
+        at = body + length + (length & 1); // chunks are padded to even sizes
+    }
+}
+
+//----------------------------------------------------------------------------
+// Ogg Vorbis
+//----------------------------------------------------------------------------
+
+FileCheck oggCheck(std::ifstream &in, uint64_t size)
+{
+    int packets = 0; // whole packets seen so far; the first three are the Vorbis headers
+    uint64_t at = 0;
+    for (bool first = true;; first = false) {
+        unsigned char page[27];
+        if (!readAt(in, at, page, sizeof page) || std::memcmp(page, "OggS", 4) != 0) {
+            if (first) return refused("it is not an Ogg file");
+            return refused(packets < 3 ? "it ends inside its Vorbis headers" : "it holds no audio after its headers");
+        }
+        unsigned char lacing[255];
+        size_t segments = page[26];
+        if (!readAt(in, at + 27, lacing, segments))
+            return refused(packets < 3 ? "it ends inside its Vorbis headers" : "it holds no audio after its headers");
+        uint64_t body = 0;
+        int ended = 0;
+        for (size_t i = 0; i < segments; i++) {
+            body += lacing[i];
+            if (lacing[i] < 255) ended++;
+        }
+        uint64_t next = at + 27 + segments + body;
+        if (next > size)
+            return refused(packets < 3 ? "it ends inside its Vorbis headers" : "it holds no audio after its headers");
+        bool headersDone = packets >= 3;
+        packets += ended;
+        // A whole page after the headers that ends a packet at a positive
+        // sample position: there is audio to decode.
+        uint64_t granule = le64(page + 6);
+        if (headersDone && ended > 0 && granule != ~0ull && granule > 0) return FileCheck{};
+        at = next;
+    }
+}
+
+bool openReadable(const std::string &path, std::ifstream &in, uint64_t &size, FileCheck &why)
+{
+    if (!readableFile(path, size, why)) return false;
+    in.open(path, std::ios::binary);
+    if (!in) {
+        why = verdict(FileVerdict::Unreadable, "cannot be opened");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasFileExtension(const std::string &path, const char *extension)
+{
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = path.substr(dot);
+    if (ext.size() != std::strlen(extension)) return false;
+    for (size_t i = 0; i < ext.size(); i++) {
+        if (std::tolower(static_cast<unsigned char>(ext[i])) != std::tolower(static_cast<unsigned char>(extension[i])))
+            return false;
+    }
+    return true;
+}
+
+FileCheck checkFontFile(const std::string &path)
+{
+    if (!hasFileExtension(path, ".ttf") && !hasFileExtension(path, ".otf")) return FileCheck{};
+    FileCheck why;
+    uint64_t size = 0;
+    std::ifstream in;
+    if (!openReadable(path, in, size, why)) return why;
+    std::vector<unsigned char> data(size);
+    if (!readAt(in, 0, data.data(), data.size())) return verdict(FileVerdict::Unreadable, "cannot be read");
+    std::string problem = fontProblem(data);
+    return problem.empty() ? FileCheck{} : refused(problem);
+}
+
+FileCheck checkWavFile(const std::string &path)
+{
+    FileCheck why;
+    uint64_t size = 0;
+    std::ifstream in;
+    if (!openReadable(path, in, size, why)) return why;
+    return wavCheck(in, size);
+}
+
+FileCheck checkOggFile(const std::string &path)
+{
+    FileCheck why;
+    uint64_t size = 0;
+    std::ifstream in;
+    if (!openReadable(path, in, size, why)) return why;
+    return oggCheck(in, size);
+}
+
+FileCheck checkSoundFile(const std::string &path)
+{
+    if (hasFileExtension(path, ".wav")) return checkWavFile(path);
+    if (hasFileExtension(path, ".ogg")) return checkOggFile(path);
+    FileCheck why;
+    uint64_t size = 0;
+    return readableFile(path, size, why) ? FileCheck{} : why;
+}

@@ -1,0 +1,53 @@
+// system.filecheck: font and sound files checked before raylib reads them.
+//
+// raylib trusts what a file's header says. A TrueType file cut short makes it
+// read past the end of its buffer; a WAV whose data chunk is empty or missing
+// makes UpdateMusicStream loop forever, and a sound with no frames divides by
+// zero on the audio thread; an Ogg file with headers but no audio does the
+// same as the empty WAV. These checks read the file's own structure (the
+// table directory, the RIFF chunks, the Ogg pages) and say whether raylib may
+// have it. They use no raylib and only read the file.
+//
+// Files that cannot be read at all (missing, a directory, empty) are left to
+// raylib, which refuses them with its own warning; the checks report them
+// as unreadable so that callers need not ask twice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class FileVerdict {
+    Readable,   // raylib may load it
+    Unreadable, // missing, a directory, empty: raylib refuses it by itself
+    Refused,    // raylib would crash or hang on it: do not hand it over
+};
+
+struct FileCheck {
+    FileVerdict verdict = FileVerdict::Readable;
+    std::string reason;        // for Unreadable and Refused: why, for a log line
+    uint64_t framesNamed = 0;  // WAV: sample frames the data chunk's size names
+    uint64_t framesHeld = 0;   // WAV: whole sample frames the file holds
+};
+
+// True when the path ends in the extension (".wav"), in any case, as raylib
+// chooses its loaders: by the text from the path's last dot.
+bool hasFileExtension(const std::string &path, const char *extension);
+
+// A .ttf or .otf file: the table directory and the tables raylib's TrueType
+// reader uses (cmap, head, hhea, hmtx, maxp, and loca with glyf or CFF) lie
+// inside the file, and the glyph offsets inside glyf. Other extensions are
+// not fonts raylib parses as TrueType and pass as Readable.
+FileCheck checkFontFile(const std::string &path);
+
+// A WAV file: RIFF/WAVE, a format chunk with whole frames, a data chunk that
+// names at least one frame and holds at least one. A data chunk that runs
+// past the end of the file passes, with framesHeld below framesNamed.
+FileCheck checkWavFile(const std::string &path);
+
+// An Ogg Vorbis file: Ogg pages from the start, the three Vorbis header
+// packets, then at least one whole audio page that ends a sample.
+FileCheck checkOggFile(const std::string &path);
+
+// checkWavFile for .wav, checkOggFile for .ogg; for other sound formats only
+// whether the file can be read.
+FileCheck checkSoundFile(const std::string &path);

@@ -1,0 +1,331 @@
+"""Bad files where a game expects images, fonts, sounds, music and videos: a
+corrupted PNG, a zero-byte image, a directory in the file's place, a truncated
+WAV or OGG, a font file that is not a font or is cut short, a video file that
+is not a video. Each one must end in a clear log line, and the engine must go
+on to its next frame.
+
+The cases are one table. The script cases share one run of the engine: the
+game script runs one case per frame, logging "case NAME" before the call and
+"went on NAME" in the next frame, after the engine has drawn a frame with
+whatever the call left (layers, the animation, the dialog box, music fed, the
+sound mixed). Cases that go through the settings file (FALLBACK_FONT:,
+DIALOG_BOX:, DIALOG_END_INDICATOR:, ICON:) need a run each, with a dialog open
+so that the box and the text font are drawn.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import test_video  # noqa: E402
+
+
+# ---------------------------------------------------------------------------
+# Bad files
+# ---------------------------------------------------------------------------
+
+GOOD_PNG = harness.png(8, 8, (255, 0, 0, 255))
+CORRUPT_PNG = GOOD_PNG[:33] + bytes(b ^ 0x5A for b in GOOD_PNG[33:])   # signature and header kept
+with open(harness.FONT, "rb") as _f:
+    FONT_BYTES = _f.read()
+# Cut inside the tables: the table directory still names tables up to the
+# original size.
+TRUNCATED_FONT = FONT_BYTES[:4096]
+NOT_A_FONT = b"This is a text file that was given a font's name.\n" * 20
+GOOD_WAV = harness.wav(0.2, rate=8000)
+WAV_HEADER_ONLY = GOOD_WAV[:44]                    # data chunk says 3200 bytes, none follow
+WAV_CUT = GOOD_WAV[:44 + 1000]                     # data chunk runs past the end
+ZERO_FRAME_WAV = harness.wav(0.0, rate=8000)       # a valid file with an empty data chunk
+NOT_A_VIDEO = b"\x00\x01garbage, not a video" * 64
+
+
+def ogg_bytes():
+    """A Vorbis file of a few pages made by oggenc from a WAV tone, or None when
+    oggenc (vorbis-tools) is not installed."""
+    if shutil.which("oggenc") is None:
+        return None
+    work = tempfile.mkdtemp(prefix="emaki-ogg-")
+    try:
+        src = os.path.join(work, "tone.wav")
+        dst = os.path.join(work, "tone.ogg")
+        with open(src, "wb") as f:
+            f.write(harness.wav(8.0, rate=22050))
+        subprocess.run(["oggenc", "-Q", "-o", dst, src], check=True, timeout=60)
+        with open(dst, "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def ogg_page_ends(data):
+    """The offset just after each Ogg page, and after which of them the three
+    Vorbis header packets (identification, comment, setup) are complete."""
+    pos, packets, ends, headers = 0, 0, [], None
+    while pos + 27 <= len(data):
+        segments = data[pos + 26]
+        table = data[pos + 27:pos + 27 + segments]
+        pos += 27 + segments + sum(table)
+        packets += sum(1 for lace in table if lace < 255)
+        ends.append(pos)
+        if headers is None and packets >= 3:
+            headers = len(ends) - 1
+    return ends, headers
+
+
+OGG = ogg_bytes()
+if OGG:
+    _ends, _headers = ogg_page_ends(OGG)
+    OGG_NO_AUDIO = OGG[:_ends[_headers]]                             # headers, then nothing
+    OGG_CUT = OGG[:(_ends[_headers + 1] + _ends[_headers + 2]) // 2]  # cut inside the second audio page
+else:
+    OGG_NO_AUDIO = OGG_CUT = None
+NO_OGG = "oggenc (Debian package vorbis-tools, installed by scripts/setup) is missing"
+
+
+# ---------------------------------------------------------------------------
+# The table
+# ---------------------------------------------------------------------------
+
+class Case:
+    """One bad file: the files it needs (bytes; None makes a directory), the
+    Lua the script runs, and the line expected between "case NAME" and
+    "went on NAME" (text the line contains, or a regex)."""
+
+    def __init__(self, name, files, call, expect, skip=None):
+        self.name, self.files, self.call, self.expect, self.skip = name, files, call, expect, skip
+
+
+DIRECTORY = None
+
+
+def raylib_warning(text):
+    return re.compile(r"^WARNING: .*" + re.escape(text))
+
+
+def refused(kind, path):
+    """The engine's line for a file it does not hand to raylib."""
+    return re.compile(r"%s could not be loaded \(.+\): %s$" % (kind, re.escape(path)))
+
+
+def cut_short(kind, path):
+    """The engine's line for a WAV that holds fewer frames than it names."""
+    return re.compile(r"%s file is cut short, playing the \d+ of \d+ frames it holds: %s$"
+                      % (kind, re.escape(path)))
+
+
+SCRIPT_CASES = [
+    Case("corrupt png background", {"bad/corrupt.png": CORRUPT_PNG},
+         'loadBackground("bad/corrupt.png", 0) drawBackground(640, 360, 1, 0)',
+         raylib_warning("Failed to load image data")),
+    Case("zero-byte character", {"bad/empty.png": b""},
+         'loadCharacter("bad/empty.png", 0) drawCharacter(640, 360, 1, 0)',
+         raylib_warning("[bad/empty.png] Failed to read file")),
+    Case("directory texture", {"bad/dir.png": DIRECTORY},
+         'local t = loadTexture("bad/dir.png") drawTexture(t, 0, 0) log("size ", getTextureWidth(t))',
+         "size 0.0"),
+    Case("bad animation frames", {"bad/anim-001.png": CORRUPT_PNG, "bad/anim-002.png": b"",
+                                  "bad/anim-003.png": DIRECTORY},
+         'loadAnimationUI("bad", "anim", 0.01) playAnimationUI(200)',
+         "Loaded frame for UI 3 - anim-003.png"),
+    Case("corrupt dialog background", {"bad/box.png": CORRUPT_PNG},
+         'setDialogBoxBackground("bad/box.png") dialogBox({"[Mia] Hello", "Again"}, {}, -1)',
+         "Set dialog background to: bad/box.png"),
+    Case("directory end indicator", {"bad/circle.png": DIRECTORY},
+         'setDialogEndIndicator("bad/circle.png")',
+         raylib_warning("bad/circle.png")),
+    Case("directory font", {"bad/dir.ttf": DIRECTORY},
+         'loadFont("bad/dir.ttf") drawText("Text", 10, 10)',
+         raylib_warning("[bad/dir.ttf] Failed to read file")),
+    Case("font that is not a font", {"bad/text.ttf": NOT_A_FONT},
+         'loadFont("bad/text.ttf") drawText("Text", 10, 10)',
+         refused("Font", "bad/text.ttf")),
+    Case("truncated font", {"bad/cut.ttf": TRUNCATED_FONT},
+         'setFont("bad/cut.ttf") drawText("Text", 10, 10) log("width ", measureTextX("Text", 20))',
+         refused("Font", "bad/cut.ttf")),
+    Case("directory music", {"bad/dir.ogg": DIRECTORY},
+         'loadMusic("bad/dir.ogg") playMusic()',
+         raylib_warning("bad/dir.ogg")),
+    Case("wav music, header only", {"bad/header.wav": WAV_HEADER_ONLY},
+         'loadMusic("bad/header.wav") playMusic()',
+         refused("Music", "bad/header.wav")),
+    Case("wav music, cut short", {"bad/cut.wav": WAV_CUT},
+         'loadMusic("bad/cut.wav") playMusic()',
+         cut_short("Music", "bad/cut.wav")),
+    Case("wav music, no frames", {"bad/silent.wav": ZERO_FRAME_WAV},
+         'loadMusic("bad/silent.wav") playMusic()',
+         refused("Music", "bad/silent.wav")),
+    Case("ogg music, headers only", {"bad/headers.ogg": OGG_NO_AUDIO},
+         'loadMusic("bad/headers.ogg") playMusic()',
+         refused("Music", "bad/headers.ogg"), skip=None if OGG else NO_OGG),
+    Case("ogg music, cut short", {"bad/cut.ogg": OGG_CUT},
+         'loadMusic("bad/cut.ogg") playMusic()',
+         "[bad/cut.ogg] Music file loaded successfully", skip=None if OGG else NO_OGG),
+    Case("directory sound", {"bad/dir.wav": DIRECTORY},
+         'playSfx("bad/dir.wav")',
+         raylib_warning("bad/dir.wav")),
+    Case("wav sound, header only", {"bad/header.wav": WAV_HEADER_ONLY},
+         'playSfx("bad/header.wav")',
+         refused("Sound", "bad/header.wav")),
+    Case("wav sound, cut short", {"bad/cut.wav": WAV_CUT},
+         'playSfx("bad/cut.wav")',
+         cut_short("Sound", "bad/cut.wav")),
+    Case("wav sound, no frames", {"bad/silent.wav": ZERO_FRAME_WAV},
+         'playSfx("bad/silent.wav")',
+         refused("Sound", "bad/silent.wav")),
+    Case("ogg sound, headers only", {"bad/headers.ogg": OGG_NO_AUDIO},
+         'playSfx("bad/headers.ogg")',
+         refused("Sound", "bad/headers.ogg"), skip=None if OGG else NO_OGG),
+    Case("ogg sound, cut short", {"bad/cut.ogg": OGG_CUT},
+         'playSfx("bad/cut.ogg")',
+         "Loading & playing SFX", skip=None if OGG else NO_OGG),
+    Case("directory video", {"bad/dir.mp4": DIRECTORY},
+         'playVideo("bad/dir.mp4")',
+         "Video ended"),
+    Case("video that is not a video", {"bad/text.mp4": NOT_A_VIDEO},
+         'playVideo("bad/text.mp4")',
+         "Video ended"),
+]
+
+# Settings runs: (name, files, settings overrides, expected lines in order).
+SETTINGS_CASES = [
+    ("truncated fallback font, corrupt box, zero-byte indicator, directory icon",
+     {"bad/cut.ttf": TRUNCATED_FONT, "bad/box.png": CORRUPT_PNG, "bad/circle.png": b"",
+      "bad/icon.png": DIRECTORY},
+     dict(FALLBACK_FONT="bad/cut.ttf", DIALOG_BOX="bad/box.png", DIALOG_END_INDICATOR="bad/circle.png",
+          ICON="bad/icon.png"),
+     [refused("Font", "bad/cut.ttf")]),
+    ("directory fallback font and box",
+     {"bad/dir.ttf": DIRECTORY, "bad/box.png": DIRECTORY},
+     dict(FALLBACK_FONT="bad/dir.ttf", DIALOG_BOX="bad/box.png"),
+     [raylib_warning("[bad/dir.ttf] Failed to read file")]),
+    ("fallback font that is not a font, zero-byte box",
+     {"bad/text.ttf": NOT_A_FONT, "bad/box.png": b""},
+     dict(FALLBACK_FONT="bad/text.ttf", DIALOG_BOX="bad/box.png"),
+     [refused("Font", "bad/text.ttf")]),
+]
+
+
+def script_game(cases):
+    """The game script: case i runs in frame 2i + 1, its "went on" line comes
+    in the next frame; the game ends after the last."""
+    steps = ",\n".join("  {%r, function() %s end}" % (c.name, c.call) for c in cases)
+    return harness.LUA_LOG + """
+local steps = {
+%s
+}
+local frame = 0
+function EventLoop()
+    frame = frame + 1
+    local step = steps[(frame + 1) // 2]
+    if step == nil then
+        setGameState(3)
+    elseif frame %% 2 == 1 then
+        log("case ", step[1])
+        step[2]()
+    else
+        log("went on ", step[1])
+    end
+end
+""" % steps
+
+
+DIALOG_GAME = harness.LUA_LOG + """
+dialogBox({"[Mia] A page typed in the fallback font", "Two"}, {"Yes", "No"}, 1, 100)
+local frame = 0
+function EventLoop()
+    frame = frame + 1
+    drawText("Text", 10, 10)
+    log("frame ", frame, " width ", measureTextX("Text", 20))
+    if frame == 5 then setGameState(3) end
+end
+"""
+
+
+def files_and_assets(file_map):
+    assets, dirs = {}, []
+    for name, data in file_map.items():
+        if data is DIRECTORY:
+            dirs.append(name)
+        else:
+            assets[name] = data
+    return assets, dirs
+
+
+def sanitizer_env():
+    """libVLC's modules kept loaded under AddressSanitizer (the script run
+    plays videos); see test_video."""
+    return test_video.sanitizer_env()
+
+
+def expect_between(test, lines, start, expect, end):
+    """`expect` appears in a line after the line `start` and before `end`."""
+    try:
+        i = lines.index(start)
+        j = lines.index(end, i)
+    except ValueError:
+        test.fail("missing %r or %r in the log:\n%s" % (start, end, "\n".join(lines[-40:])))
+    window = lines[i + 1:j]
+    test.assertTrue(any(harness._matches(expect, line) for line in window),
+                    "%s: no line %r between %r and %r; there were:\n%s"
+                    % (start, expect if isinstance(expect, str) else expect.pattern, start, end,
+                       "\n".join(window)))
+
+
+def run_bad_game(file_map, game_lua, timeout, audio="alsa", env=None, **overrides):
+    """Runs a game holding the files of file_map (directories made before the
+    engine starts) to its end; returns the run, finished."""
+    assets, dirs = files_and_assets(file_map)
+    game = harness.Game(base=harness.settings(**overrides), files={"game.lua": game_lua}, assets=assets,
+                        audio=audio, env=env or {})
+    game.dirs = dirs
+    with DirsRun(game, timeout) as run:
+        run.status = run.wait_exit(timeout=timeout)
+    return run
+
+
+class DirsRun(harness.Run):
+    """A run whose game folder holds the directories of game.dirs before
+    emaki starts."""
+
+    def _write(self, name, data):
+        super()._write(name, data)
+        if not getattr(self, "_dirs_made", False):
+            self._dirs_made = True
+            for d in self.game.dirs:
+                os.makedirs(os.path.join(self.dir, d), exist_ok=True)
+
+
+class BadFiles(unittest.TestCase):
+    def test_script_cases(self):
+        for c in SCRIPT_CASES:
+            if c.skip:
+                print("skipped %r: %s" % (c.name, c.skip), file=sys.stderr)
+        cases = [c for c in SCRIPT_CASES if not c.skip]
+        file_map = {name: data for c in cases for name, data in c.files.items()}
+        run = run_bad_game(file_map, script_game(cases), timeout=90, env=sanitizer_env())
+        lines = [text[len(harness.LOG_PREFIX):] if text.startswith(harness.LOG_PREFIX) else text
+                 for _, text in run.lines]
+        for c in cases:
+            with self.subTest(c.name):
+                expect_between(self, lines, "case " + c.name, c.expect, "went on " + c.name)
+        self.assertEqual(run.status, 0, run.tail())
+        harness.check_order(run.engine_lines(), harness.SHUTDOWN_LINES)
+        self.assertNotIn("Error in EventLoop", run.log)
+
+    def test_settings_cases(self):
+        for name, file_map, overrides, expected in SETTINGS_CASES:
+            with self.subTest(name):
+                run = run_bad_game(file_map, DIALOG_GAME, timeout=30, audio=None, **overrides)
+                lines = [text for _, text in run.lines]
+                harness.check_order(lines, expected + [re.compile(r"^frame 5 width \d+$")]
+                                    + [harness.LOG_PREFIX + line for line in harness.SHUTDOWN_LINES])
+                self.assertEqual(run.status, 0, run.tail())
+
+
+if __name__ == "__main__":
+    unittest.main()
