@@ -10,9 +10,54 @@
 #include "system/abstraction.h"
 #include "variables/variables.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include <sys/stat.h>
 
+size_t scriptMemoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
+
 namespace {
+
+size_t scriptMemoryUsed = 0;
+
+// lauxlib's allocator with a budget: growth beyond scriptMemoryLimit is
+// refused, which Lua reports as "not enough memory" after a full collection.
+// Shrinking and freeing always succeed, as Lua requires.
+void *limitedAlloc(void *, void *block, size_t oldSize, size_t newSize)
+{
+    const size_t held = block ? oldSize : 0; // without a block, oldSize is a type tag
+    if (newSize == 0) {
+        std::free(block);
+        scriptMemoryUsed -= held;
+        return nullptr;
+    }
+    if (newSize > held && newSize - held > scriptMemoryLimit - std::min(scriptMemoryUsed, scriptMemoryLimit))
+        return nullptr;
+    void *moved = std::realloc(block, newSize);
+    if (moved) scriptMemoryUsed = scriptMemoryUsed - held + newSize;
+    return moved;
+}
+
+// What luaL_newstate's states do on an error outside any protected call.
+int panic(lua_State *state)
+{
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(state, -1));
+    std::fflush(stderr);
+    return 0;
+}
+
+// Every script function runs inside this closure, its own function as
+// upvalue 1: a C++ exception from engine code (std::bad_alloc from a growing
+// list or text) becomes a Lua error naming the function instead of unwinding
+// through Lua's C frames. A Lua error raised by the function passes through
+// untouched: nothing here has a destructor.
+int guardedCall(lua_State *state)
+{
+    lua_CFunction fn = lua_tocfunction(state, lua_upvalueindex(1));
+    return luaGuard(state, [state, fn] { return fn(state); });
+}
 
 // Registered in this order; setFont and loadFont share one function.
 const luaL_Reg scriptFunctions[] = {
@@ -94,9 +139,37 @@ bool pathExists(const char *path)
 
 } // namespace
 
+size_t scriptMemoryInUse() { return scriptMemoryUsed; }
+
+lua_State *newScriptState()
+{
+    lua_State *state = lua_newstate(limitedAlloc, nullptr);
+    if (state) lua_atpanic(state, panic);
+    return state;
+}
+
+int raiseEngineError(lua_State *state, const char *message)
+{
+    lua_Debug call;
+    const char *name = "engine";
+    if (lua_getstack(state, 0, &call) && lua_getinfo(state, "n", &call) && call.name) name = call.name;
+    return luaL_error(state, "%s: %s", name, message);
+}
+
 void luaL_loader(lua_State *state)
 {
-    for (const luaL_Reg &fn : scriptFunctions) lua_register(state, fn.name, fn.func);
+    for (const luaL_Reg &fn : scriptFunctions) {
+        // A function registered under a second name is the same value.
+        const luaL_Reg *first = scriptFunctions;
+        while (first->func != fn.func) ++first;
+        if (first != &fn) {
+            lua_getglobal(state, first->name);
+        } else {
+            lua_pushcfunction(state, fn.func);
+            lua_pushcclosure(state, guardedCall, 1);
+        }
+        lua_setglobal(state, fn.name);
+    }
     debugWriteln("strict mode enabled");
     if (luaL_loadstring(state, strictModeChunk) != LUA_OK || lua_pcall(state, 0, 0, 0) != LUA_OK) {
         debugWriteln("Failed to set strict mode: ", errorText(state));
@@ -123,7 +196,7 @@ int luaInit(const char *path)
     // What is left once the previous script is gone: a long run of scripts
     // shows here whether anything piles up from one to the next.
     writeStats(replacedKB);
-    L = luaL_newstate();
+    L = newScriptState();
     if (!L) {
         debugWriteln("Lua error: ", "cannot create a Lua state (out of memory)");
         return EXIT_SCRIPT_ERROR;

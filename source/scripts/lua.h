@@ -9,7 +9,10 @@
 // longjmp.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <exception>
+#include <new>
 
 extern "C" {
 #include <lauxlib.h>
@@ -33,21 +36,42 @@ void luaClose();
 // Kilobytes the current state's Lua holds (0 without a state).
 int scriptMemoryKB();
 
+// The most memory, in bytes, that all script states together may hold. A
+// script that allocates without end then gets Lua's "not enough memory" error
+// instead of growing the engine until the system kills it. Tests lower it.
+extern size_t scriptMemoryLimit;
+constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t{512} << 20;
+
+// Bytes the script states hold now.
+size_t scriptMemoryInUse();
+
+// A new state as luaL_newstate makes one, with its memory counted against
+// scriptMemoryLimit. nullptr when even that little memory is refused.
+lua_State *newScriptState();
+
+// Raises the Lua error "<function>: <message>" for the script function that is
+// running, with the script's file and line in front as luaL_error puts them.
+int raiseEngineError(lua_State *L, const char *message);
+
 // Runs fn with every C++ exception turned into a Lua error, so that none
-// crosses Lua's C frames. Use around engine work that may allocate.
+// crosses Lua's C frames. Use around engine work that may allocate. The error
+// is raised after the exception is gone: a Lua error inside the handler would
+// jump out of it and leave the exception unfinished.
 template <typename Fn>
 int luaGuard(lua_State *L, Fn &&fn)
 {
-    const char *failure = nullptr;
+    char message[160];
     try {
         return fn();
+    } catch (const std::bad_alloc &) {
+        std::strcpy(message, "out of memory");
     } catch (const std::exception &e) {
-        lua_pushstring(L, e.what());
+        std::strncpy(message, e.what(), sizeof message - 1);
+        message[sizeof message - 1] = '\0';
     } catch (...) {
-        failure = "unknown engine error";
-        lua_pushstring(L, failure);
+        std::strcpy(message, "unknown engine error");
     }
-    return lua_error(L);
+    return raiseEngineError(L, message);
 }
 
 // flow

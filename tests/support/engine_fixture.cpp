@@ -119,7 +119,7 @@ void EngineTest::TearDown() { luaClose(); }
 lua_State *EngineTest::openState()
 {
     luaClose();
-    L = luaL_newstate();
+    L = newScriptState();
     luaL_openlibs(L);
     captureStdout([] { luaL_loader(L); });
     return L;

@@ -1,5 +1,6 @@
 #include "graphics/engine.h"
 #include "support/engine_fixture.h"
+#include "unit/alloc_failure.h"
 
 #include <cstdio>
 #include <fstream>
@@ -41,6 +42,7 @@ TEST_F(ScriptHostTest, RegistersExactlyTheFiftyFunctions)
     lua_getglobal(L, "setFont");
     lua_getglobal(L, "loadFont");
     EXPECT_EQ(lua_tocfunction(L, -1), lua_tocfunction(L, -2));
+    EXPECT_TRUE(lua_rawequal(L, -1, -2)); // one function under two names
     lua_pop(L, 2);
 }
 
@@ -180,6 +182,86 @@ TEST_F(ScriptHostTest, CollectorsRunWhileAStateClosesNeitherLeakNorHang)
     // While the state is current, collectgarbage is the library's own.
     openState();
     EXPECT_EQ(run("assert(collectgarbage('count') > 0) assert(collectgarbage() == 0)"), "");
+}
+
+// A script that allocates without end gets Lua's memory error at the budget
+// instead of growing the engine until the system kills it, and its next frame
+// runs as usual; all of its memory is counted and given back when it closes.
+TEST_F(ScriptHostTest, RunawayScriptsStopAtTheMemoryBudgetAndGoOn)
+{
+    struct LimitScope {
+        size_t saved = scriptMemoryLimit;
+        ~LimitScope() { scriptMemoryLimit = saved; }
+    } limit;
+    scriptMemoryLimit = size_t{128} << 20;
+    struct Row {
+        const char *name, *body, *error;
+    };
+    const Row rows[] = {
+        {"doubling", "local s = 'x' while true do s = s .. s end", "not enough memory"},
+        {"table", "local t = {} for i = 1, math.maxinteger do t[i] = i end", "not enough memory"},
+        {"closures", "local t = {} while true do t[#t + 1] = function() return t end end", "not enough memory"},
+        {"recursion", "local function f() return f() + 1 end f()", "stack overflow"},
+    };
+    for (const Row &row : rows) {
+        std::string path = file(std::string(row.name) + ".lua",
+                                std::string("frames = 0\nfunction EventLoop()\n    frames = frames + 1\n"
+                                            "    if frames == 1 then ") + row.body + " end\nend\n");
+        ASSERT_EQ(init(path), EXIT_OK) << row.name;
+        std::vector<std::string> lines = eventLoop();
+        ASSERT_EQ(lines.size(), 1u) << row.name;
+        EXPECT_EQ(lines[0].rfind("Error in EventLoop: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(row.error), std::string::npos) << lines[0];
+        EXPECT_TRUE(eventLoop().empty()) << row.name;
+        EXPECT_EQ(run("assert(frames == 2)"), "") << row.name;
+        EXPECT_LE(scriptMemoryInUse(), scriptMemoryLimit);
+    }
+    luaClose();
+    EXPECT_EQ(scriptMemoryInUse(), 0u);
+
+    // Not even a state fits: the script cannot run, as for a script error.
+    scriptMemoryLimit = 1;
+    std::vector<std::string> lines;
+    EXPECT_EQ(init(file("any.lua", "function EventLoop() end"), &lines), EXIT_SCRIPT_ERROR);
+    EXPECT_EQ(lines.back().rfind("Lua error: ", 0), 0u);
+}
+
+// std::bad_alloc from engine work never unwinds through Lua: each script
+// function turns it into a Lua error naming the function, or logs it where a
+// failure is only logged, and the state stays usable. Allocations of a
+// megabyte or more fail here; each call needs one.
+TEST_F(ScriptHostTest, OutOfMemoryInEngineCodeBecomesALuaErrorOrALogLine)
+{
+    run("big = string.rep('a', 2 << 20)");
+    luaReload = false;
+    struct Row {
+        const char *call, *error, *line;
+    };
+    const Row rows[] = {
+        {"loadScript(big)", "loadScript: out of memory", nullptr},
+        {"drawText(big, 0, 0)", "drawText: out of memory", nullptr}, // no guard of its own
+        {"playSfx(big)", nullptr, "std::bad_alloc"},
+        {"playVideo(big)", nullptr, "std::bad_alloc"},
+    };
+    for (const Row &row : rows) {
+        std::string error, out;
+        {
+            FailLargeAllocations fail(size_t{1} << 20);
+            out = runCapture(row.call, &error);
+            EXPECT_GT(fail.refused(), 0) << row.call;
+        }
+        if (row.error) {
+            EXPECT_EQ(error, std::string("[string \"") + row.call + "\"]:1: " + row.error) << row.call;
+        } else {
+            EXPECT_EQ(error, "") << row.call;
+            std::vector<std::string> lines = logLines(out);
+            ASSERT_FALSE(lines.empty()) << row.call;
+            EXPECT_EQ(lines.back(), row.line) << row.call;
+        }
+    }
+    EXPECT_FALSE(luaReload);
+    EXPECT_EQ(run("loadScript('next.lua')"), "");
+    EXPECT_EQ(luaExec, "next.lua");
 }
 
 TEST(VersionCheck, ComparesTheWholeText)
