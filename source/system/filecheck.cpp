@@ -193,9 +193,11 @@ FileCheck wavCheck(std::ifstream &in, uint64_t size)
             check.framesNamed = length / frameBytes;
             check.framesHeld = (held < length ? held : length) / frameBytes;
             if (check.framesNamed == 0) return refused("it holds no sound frames");
-            if (check.framesHeld == 0)
-                return refused("its data chunk names " + std::to_string(check.framesNamed) +
-                               " frames but the file ends before the first");
+            if (check.framesHeld == 0) {
+                check.verdict = FileVerdict::Refused;
+                check.reason = "its data chunk names " + std::to_string(check.framesNamed) +
+                               " frames but the file ends before the first";
+            }
             return check;
         }
         at = body + length + (length & 1); // chunks are padded to even sizes

@@ -1,0 +1,292 @@
+// Font and sound file checks: a table of files written by the tests (valid,
+// cut short, empty, a directory, the wrong kind), then the loaders that use
+// the checks, against the recording raylib stand-in: a refused file never
+// reaches raylib and leaves a line naming it.
+#include "graphics/audio.h"
+#include "graphics/effects.h"
+#include "graphics/scriptdraw.h"
+#include "support/engine_fixture.h"
+#include "system/filecheck.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char *const FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string realFont()
+{
+    std::ifstream in(FONT_FILE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put16(std::string &out, uint32_t v)
+{
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8 & 0xFF);
+}
+void put32(std::string &out, uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+std::string chunk(const char *id, const std::string &body, uint32_t size)
+{
+    std::string out(id, 4);
+    put32(out, size);
+    return out + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// A mono 16-bit WAV: its format chunk, then its data chunk naming
+// namedBytes and holding heldBytes; extra chunks go in between.
+std::string wav(uint32_t namedBytes, uint32_t heldBytes, const std::string &between = "", uint16_t channels = 1)
+{
+    std::string fmt;
+    put16(fmt, 1);
+    put16(fmt, channels);
+    put32(fmt, 8000);
+    put32(fmt, 16000u * channels);
+    put16(fmt, static_cast<uint16_t>(2 * channels));
+    put16(fmt, 16);
+    std::string body = "WAVE" + chunk("fmt ", fmt, 16) + between;
+    body += "data";
+    put32(body, namedBytes);
+    body += std::string(heldBytes, '\x11');
+    std::string out = "RIFF";
+    put32(out, static_cast<uint32_t>(body.size()));
+    return out + body;
+}
+
+// One Ogg page (no checksum: the checks do not read it) holding whole
+// packets of the given sizes.
+std::string oggPage(uint64_t granule, const std::vector<size_t> &packets, bool cutBody = false)
+{
+    std::string lacing, body;
+    for (size_t size : packets) {
+        for (size_t left = size;; left -= 255) {
+            lacing += static_cast<char>(left < 255 ? left : 255);
+            if (left < 255) break;
+        }
+        body += std::string(size, 'v');
+    }
+    std::string out = "OggS";
+    out += '\0';
+    out += '\0';
+    put32(out, static_cast<uint32_t>(granule));
+    put32(out, static_cast<uint32_t>(granule >> 32));
+    out += std::string(12, '\0'); // serial, sequence, checksum
+    out += static_cast<char>(lacing.size());
+    out += lacing;
+    return out + (cutBody ? body.substr(0, body.size() / 2) : body);
+}
+
+std::string oggHeaders() { return oggPage(0, {30}) + oggPage(0, {60, 300}); }
+
+struct FileCase {
+    const char *name;
+    std::string file;     // file name in the test's folder; "" for a directory named "dir.<ext>"
+    std::string content;
+    FileVerdict verdict;
+    const char *reason;   // part of the reason, for Unreadable and Refused
+    uint64_t named = 0, held = 0;
+};
+
+class FileCheckTest : public EngineTest {
+protected:
+    std::string place(const FileCase &c)
+    {
+        if (c.file.rfind("dir", 0) == 0) {
+            std::string path = dir() + c.file;
+            mkdir(path.c_str(), 0755);
+            return path;
+        }
+        return file(c.file, c.content);
+    }
+
+    void check(const FileCase &c, FileCheck (*checker)(const std::string &))
+    {
+        SCOPED_TRACE(c.name);
+        FileCheck got = checker(place(c));
+        EXPECT_EQ(static_cast<int>(got.verdict), static_cast<int>(c.verdict));
+        if (c.verdict == FileVerdict::Readable) {
+            EXPECT_EQ(got.reason, "");
+        } else {
+            EXPECT_NE(got.reason.find(c.reason), std::string::npos) << got.reason;
+        }
+        EXPECT_EQ(got.framesNamed, c.named);
+        EXPECT_EQ(got.framesHeld, c.held);
+    }
+};
+
+TEST_F(FileCheckTest, Fonts)
+{
+    std::string font = realFont();
+    ASSERT_GT(font.size(), 100000u) << "fonts-dejavu-core is needed: " << FONT_FILE;
+    std::string badLoca = font;
+    // DejaVu Sans: the first glyph offset in 'loca' pointed far past 'glyf'.
+    size_t directory = 12;
+    for (size_t i = 0; i < 40; i++) {
+        const unsigned char *r = reinterpret_cast<const unsigned char *>(font.data()) + directory + 16 * i;
+        if (std::string(reinterpret_cast<const char *>(r), 4) == "loca") {
+            size_t at = static_cast<size_t>(r[8]) << 24 | r[9] << 16 | r[10] << 8 | r[11];
+            for (size_t b = 0; b < 4; b++) badLoca[at + 4 + b] = '\x7f';
+            break;
+        }
+    }
+    const std::vector<FileCase> cases = {
+        {"valid", "font.ttf", font, FileVerdict::Readable, ""},
+        {"valid, upper-case extension", "FONT.TTF", font, FileVerdict::Readable, ""},
+        {"tables cut short", "cut.ttf", font.substr(0, 4096), FileVerdict::Refused, "runs past the end of the file"},
+        {"directory cut short", "shortdirectory.ttf", font.substr(0, 100), FileVerdict::Refused,
+         "table directory runs past the end"},
+        {"header only", "header.otf", font.substr(0, 8), FileVerdict::Refused, "too short"},
+        {"zero bytes", "empty.ttf", "", FileVerdict::Unreadable, "is empty"},
+        {"directory", "dir.ttf", "", FileVerdict::Unreadable, "is a directory"},
+        {"missing", "", "", FileVerdict::Unreadable, "cannot be opened"},
+        {"not a font", "text.ttf", std::string(2000, 'x'), FileVerdict::Refused, "not a TrueType or OpenType font"},
+        {"glyph offset outside glyf", "loca.ttf", badLoca, FileVerdict::Refused, "'loca' table points past"},
+        {"not a TrueType extension", "font.fnt", "info face=x", FileVerdict::Readable, ""},
+    };
+    for (const FileCase &c : cases) {
+        if (c.file.empty()) {
+            SCOPED_TRACE(c.name);
+            FileCheck got = checkFontFile(dir() + "missing.ttf");
+            EXPECT_EQ(static_cast<int>(got.verdict), static_cast<int>(FileVerdict::Unreadable));
+            continue;
+        }
+        check(c, checkFontFile);
+    }
+}
+
+TEST_F(FileCheckTest, Wavs)
+{
+    std::string list = chunk("LIST", "odd", 3); // odd size: padded to an even one
+    std::string noFormat = "RIFF";
+    put32(noFormat, 12);
+    noFormat += "WAVEdata";
+    put32(noFormat, 4);
+    noFormat += "abcd";
+    const std::vector<FileCase> cases = {
+        {"valid", "tone.wav", wav(800, 800), FileVerdict::Readable, "", 400, 400},
+        {"valid, odd chunk before data", "list.wav", wav(800, 800, list), FileVerdict::Readable, "", 400, 400},
+        {"size left open by the writer", "open.wav", wav(0xFFFFFFFFu, 800), FileVerdict::Readable, "", 400, 400},
+        {"header only", "header.wav", wav(800, 0), FileVerdict::Refused, "ends before the first", 400, 0},
+        {"half a frame", "half.wav", wav(800, 1), FileVerdict::Refused, "ends before the first", 400, 0},
+        {"data past the end", "cut.wav", wav(800, 301), FileVerdict::Readable, "", 400, 150},
+        {"zero frames", "silent.wav", wav(0, 0), FileVerdict::Refused, "no sound frames"},
+        {"not RIFF", "text.wav", std::string(100, 'x'), FileVerdict::Refused, "not a RIFF WAVE file"},
+        {"no data chunk", "nodata.wav", wav(800, 800).substr(0, 36), FileVerdict::Refused, "no data chunk"},
+        {"data before format", "order.wav", noFormat, FileVerdict::Refused, "before a format chunk"},
+        {"no channels", "mute.wav", wav(800, 800, "", 0), FileVerdict::Refused, "frames of no size"},
+        {"zero bytes", "empty.wav", "", FileVerdict::Unreadable, "is empty"},
+        {"directory", "dir.wav", "", FileVerdict::Unreadable, "is a directory"},
+    };
+    for (const FileCase &c : cases) check(c, checkWavFile);
+}
+
+TEST_F(FileCheckTest, Oggs)
+{
+    const std::vector<FileCase> cases = {
+        {"valid", "tone.ogg", oggHeaders() + oggPage(4096, {200, 300}), FileVerdict::Readable, ""},
+        {"headers only", "headers.ogg", oggHeaders(), FileVerdict::Refused, "no audio after its headers"},
+        {"audio page cut", "cut.ogg", oggHeaders() + oggPage(4096, {200}, true), FileVerdict::Refused,
+         "no audio after its headers"},
+        {"second page cut", "cut2.ogg", oggHeaders() + oggPage(4096, {200}) + oggPage(8192, {200}, true),
+         FileVerdict::Readable, ""},
+        {"cut in the headers", "early.ogg", oggHeaders().substr(0, 80), FileVerdict::Refused,
+         "ends inside its Vorbis headers"},
+        {"not Ogg", "text.ogg", std::string(100, 'x'), FileVerdict::Refused, "not an Ogg file"},
+        {"zero bytes", "empty.ogg", "", FileVerdict::Unreadable, "is empty"},
+        {"directory", "dir.ogg", "", FileVerdict::Unreadable, "is a directory"},
+    };
+    for (const FileCase &c : cases) check(c, checkOggFile);
+}
+
+TEST_F(FileCheckTest, SoundFilesAreCheckedByTheirExtension)
+{
+    EXPECT_EQ(checkSoundFile(file("a.WAV", "RIFF")).verdict, FileVerdict::Refused);
+    EXPECT_EQ(checkSoundFile(file("a.Ogg", "RIFF")).verdict, FileVerdict::Refused);
+    EXPECT_EQ(checkSoundFile(file("a.mod", "anything")).verdict, FileVerdict::Readable);
+    EXPECT_EQ(checkSoundFile(file("b.mp3", "")).verdict, FileVerdict::Unreadable);
+    EXPECT_TRUE(hasFileExtension("dir.v2/a.wav", ".wav"));
+    EXPECT_FALSE(hasFileExtension("a.wav.bak", ".wav"));
+    EXPECT_FALSE(hasFileExtension("wav", ".wav"));
+}
+
+//----------------------------------------------------------------------------
+// The loaders
+//----------------------------------------------------------------------------
+
+TEST_F(FileCheckTest, RefusedFontNeverReachesRaylibAndLeavesTheBuiltInFont)
+{
+    std::string cut = file("cut.ttf", realFont().substr(0, 4096));
+    std::string out = captureStdout([&] { loadTextFont(cut.c_str()); });
+    EXPECT_TRUE(fake::callsNamed("LoadFontEx").empty());
+    EXPECT_FALSE(textFontHeld());
+    EXPECT_EQ(currentTextFont().texture.id, GetFontDefault().texture.id);
+    std::vector<std::string> lines = logLines(out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Font could not be loaded (its '", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - cut.size() - 3), "): " + cut);
+
+    // The start-up font falls back to raylib's built-in one, as for a
+    // font file raylib cannot load.
+    out = captureStdout([&] { textFont = loadFallbackFont(cut.c_str()); });
+    EXPECT_TRUE(fake::callsNamed("LoadFont").empty());
+    EXPECT_EQ(textFont.texture.id, GetFontDefault().texture.id);
+    EXPECT_EQ(logLines(out).size(), 1u);
+
+    // A good font after it loads as usual, and a missing one is left to raylib.
+    std::string good = file("good.ttf", realFont());
+    out = captureStdout([&] {
+        loadTextFont(good.c_str());
+        loadTextFont((dir() + "missing.ttf").c_str());
+    });
+    EXPECT_EQ(fake::callsNamed("LoadFontEx").size(), 2u);
+    EXPECT_TRUE(logLines(out).empty());
+}
+
+TEST_F(FileCheckTest, MusicWithoutFramesIsRefusedAndReplacesTheStream)
+{
+    std::string good = file("good.wav", wav(800, 800));
+    std::string header = file("header.wav", wav(800, 0));
+    std::string cut = file("cut.wav", wav(800, 300));
+    captureStdout([&] { loadMusic(good.c_str()); });
+    ASSERT_TRUE(musicLoaded());
+    std::string out = captureStdout([&] { loadMusic(header.c_str()); });
+    EXPECT_EQ(fake::callsNamed("LoadMusicStream").size(), 1u);
+    EXPECT_FALSE(musicLoaded()); // the stream it replaced is released all the same
+    EXPECT_EQ(fake::state().musicUnloads, 1);
+    EXPECT_EQ(logLines(out), std::vector<std::string>{"Music could not be loaded (its data chunk names 400 frames but "
+                                                      "the file ends before the first): " + header});
+    out = captureStdout([&] { loadMusic(cut.c_str()); });
+    EXPECT_EQ(fake::callsNamed("LoadMusicStream").size(), 2u);
+    EXPECT_EQ(logLines(out),
+              std::vector<std::string>{"Music file is cut short, playing the 150 of 400 frames it holds: " + cut});
+    captureStdout([] { unloadMusic(); });
+}
+
+TEST_F(FileCheckTest, SoundWithoutFramesIsRefusedAndStopSfxStillWorks)
+{
+    std::string silent = file("silent.wav", wav(0, 0));
+    std::string good = file("good.wav", wav(800, 800));
+    std::string out = captureStdout([&] {
+        playSfx(good);
+        playSfx(silent);
+        stopSfx();
+    });
+    EXPECT_EQ(fake::callsNamed("LoadSound").size(), 1u);
+    EXPECT_EQ(logLines(out), (std::vector<std::string>{"Loading & playing SFX", "Loading & playing SFX",
+                                                       "Sound could not be loaded (it holds no sound frames): " +
+                                                           silent}));
+    captureStdout([] { unloadSounds(); });
+    EXPECT_EQ(fake::state().soundLoads, fake::state().soundUnloads);
+}
+
+} // namespace
