@@ -10,6 +10,7 @@
 #include "graphics/gamelogic.h"
 #include "variables/variables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -105,6 +106,30 @@ Font usableFont(Font font)
     return font;
 }
 
+// How many lines, a line height apart from textY down, start less than a line
+// height below the window's bottom edge (at least one); no limit when the
+// line height is not a usable positive number.
+size_t linesInSight(float windowHeight, float textY, float lineHeight)
+{
+    if (!(lineHeight > 0.0f) || !std::isfinite(lineHeight)) return SIZE_MAX;
+    const double count = std::ceil((static_cast<double>(windowHeight) - textY) / lineHeight) + 1.0;
+    if (!(count >= 1.0)) return 1;
+    return count < 1e9 ? static_cast<size_t>(count) : SIZE_MAX;
+}
+
+// The width the end indicator is placed by: the last line's measured width,
+// measured in full unless the part of it that can be seen is already so wide
+// that the indicator (reaching less than reach pixels left of its centre) lies
+// beyond the window's right edge, where the full width would put it as well.
+float indicatorLineWidth(Font font, std::string_view line, float textX, float windowWidth, float fontSize,
+                         float reach)
+{
+    const std::string_view shown = visibleLinePart(line, textX, windowWidth, textSpacing);
+    const float shownWidth = measureDialogText(font, shown, fontSize, textSpacing).x;
+    if (shown.size() == line.size() || textX + shownWidth + indicatorGap - reach >= windowWidth) return shownWidth;
+    return measureDialogText(font, line, fontSize, textSpacing).x;
+}
+
 void drawShadowedText(Font font, const std::string &text, Vector2 pos, float fontSize, float shadow, Color color)
 {
     DrawTextEx(font, text.c_str(), Vector2{pos.x + shadow, pos.y + shadow}, fontSize, textSpacing, black);
@@ -144,7 +169,13 @@ void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Fo
         const Vector2 textSize = MeasureTextEx(font, label.c_str(), fontSize, textSpacing);
         const Vector2 textPos = {choiceRect.x + (choiceRect.width - textSize.x) * 0.5f,
                                  choiceRect.y + (choiceHeight - textSize.y) * 0.5f};
-        drawShadowedText(font, label, textPos, fontSize, shadow, i == selectedChoice ? selectedYellow : white);
+        // A long list runs far past the window; labels out of sight (with a
+        // font size to spare for glyphs that reach beyond their line) are
+        // not drawn, so ten thousand choices cost little more than ten.
+        const bool inSight = textPos.y + textSize.y + shadow + fontSize > 0.0f &&
+                             textPos.y - fontSize < static_cast<float>(H);
+        if (inSight)
+            drawShadowedText(font, label, textPos, fontSize, shadow, i == selectedChoice ? selectedYellow : white);
 
         if (hovered && mouseClicked) {
             currentPage += 1;
@@ -209,7 +240,8 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
         draw9SliceTexture(dialogBackgroundTex, nameRect, DIALOG_BORDER, white);
         const Vector2 namePos = {nameRect.x + (nameRect.width - nameSize.x) * 0.5f,
                                  nameRect.y + (nameRect.height - nameSize.y) * 0.5f};
-        drawShadowedText(font, name, namePos, fontSize, shadow, white);
+        const std::string_view shownName = visibleLinePart(name, namePos.x, static_cast<float>(W), textSpacing);
+        drawShadowedText(font, std::string(shownName), namePos, fontSize, shadow, white);
     }
 
     // 4. Enter or a click completes the page, or moves on from a complete one.
@@ -239,15 +271,23 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
 
     // 6-9. The revealed text, wrapped. A complete page shows all of it, also
     // one reached by the Control skip with the progress of an earlier page.
+    // Lines that start a line height or more below the window are out of
+    // sight, and so is the end indicator beside any of them: the wrap stops
+    // one line after the last one that can be seen, so a page of megabytes
+    // costs a frame no more than a screenful.
     const size_t revealed =
         textFullyDisplayed ? page.displayText.size() : revealedLength(page.displayText, textDisplayProgress);
-    const std::vector<std::string_view> lines =
-        wrapDialogText(page.displayText.substr(0, revealed), textWidth, font, fontSize, textSpacing);
     const float lineHeight =
         static_cast<float>(lineHeightFactor * static_cast<double>(MeasureTextEx(font, "A", fontSize, textSpacing).y));
+    const size_t seenLines = linesInSight(static_cast<float>(H), textY, lineHeight);
+    const std::vector<std::string_view> lines = wrapDialogText(
+        page.displayText.substr(0, revealed), textWidth, font, fontSize, textSpacing,
+        seenLines == SIZE_MAX ? SIZE_MAX : seenLines + 1);
+    const size_t drawnLines = std::min(lines.size(), seenLines);
     std::string line;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        line.assign(lines[i].data(), lines[i].size());
+    for (size_t i = 0; i < drawnLines; ++i) {
+        const std::string_view shown = visibleLinePart(lines[i], textX, static_cast<float>(W), textSpacing);
+        line.assign(shown.data(), shown.size());
         drawShadowedText(font, line, Vector2{textX, textY + static_cast<float>(i) * lineHeight}, fontSize, shadow,
                          white);
     }
@@ -255,12 +295,15 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     // 10. End indicator, turning beside the end of the last line.
     if (textFullyDisplayed && !lines.empty()) {
         circleRotationAngle = std::fmod(circleRotationAngle + GetFrameTime() * indicatorDegreesPerSecond, 360.0f);
-        // line still holds the last line.
-        const float lastLineWidth = MeasureTextEx(font, line.c_str(), fontSize, textSpacing).x;
+        const float circleSize = indicatorSize * scale;
+        const float lastLineWidth = lines.size() > seenLines
+                                        ? 0.0f
+                                        : indicatorLineWidth(font, lines.back(), textX, static_cast<float>(W),
+                                                             fontSize, circleSize);
         const Vector2 circlePos = {textX + lastLineWidth + indicatorGap,
                                    textY + static_cast<float>(lines.size() - 1) * lineHeight};
-        const float circleSize = indicatorSize * scale;
-        DrawTexturePro(circle,
+        if (lines.size() <= seenLines)
+            DrawTexturePro(circle,
                        Rectangle{0.0f, 0.0f, static_cast<float>(circle.width), static_cast<float>(circle.height)},
                        Rectangle{circlePos.x, circlePos.y + indicatorDrop * scale, circleSize, circleSize},
                        Vector2{circleSize * 0.5f, circleSize * 0.5f}, circleRotationAngle, white);

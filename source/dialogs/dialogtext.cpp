@@ -1,6 +1,7 @@
 // dialogs.dialogtext: speaker-name split, revealed prefix and word wrap.
 #include "dialogs/dialogtext.h"
 
+#include <algorithm>
 #include <cmath>
 
 //----------------------------------------------------------------------------
@@ -77,24 +78,42 @@ Vector2 measureDialogText(Font font, std::string_view text, float fontSize, floa
     return measureWith(scratch, font, text, fontSize, spacing);
 }
 
+namespace {
+
+// Bytes of a word worth measuring: any longer prefix of a word is already
+// wider than width, since every glyph adds at least spacing and takes at most
+// 4 bytes. Measuring only that much tells every fit decision the same (a word
+// that wide never fits after another, and nothing fits after it) without
+// measuring megabytes of a word that has no spaces. No bound when the
+// measurement is not known to grow with the text.
+size_t measuredWordLimit(float width, float fontSize, float spacing)
+{
+    if (!(spacing > 0.0f) || !(fontSize > 0.0f) || !std::isfinite(width)) return SIZE_MAX;
+    const double glyphs = std::max(0.0, static_cast<double>(width) / spacing) + 2.0;
+    return glyphs < 1e9 ? 4 * static_cast<size_t>(glyphs) : SIZE_MAX;
+}
+
+} // namespace
+
 std::vector<std::string_view> wrapDialogText(std::string_view text, float textWidth, Font font, float fontSize,
-                                             float spacing)
+                                             float spacing, size_t maxLines)
 {
     std::vector<std::string_view> lines;
     if (text.empty()) return lines;
     std::string scratch;
     const float spaceWidth = measureWith(scratch, font, " ", fontSize, spacing).x;
+    const size_t wordLimit = measuredWordLimit(textWidth, fontSize, spacing);
 
     std::string_view remaining = text;
-    while (!remaining.empty()) {
+    while (!remaining.empty() && lines.size() < maxLines) {
         size_t fitChars = 0;
         float lineWidth = 0.0f;
         while (fitChars < remaining.size()) {
             size_t wordEnd = fitChars;
             while (wordEnd < remaining.size() && !isDialogSpace(static_cast<unsigned char>(remaining[wordEnd])))
                 ++wordEnd;
-            float wordWidth =
-                measureWith(scratch, font, remaining.substr(fitChars, wordEnd - fitChars), fontSize, spacing).x;
+            const size_t measured = std::min(wordEnd - fitChars, wordLimit);
+            float wordWidth = measureWith(scratch, font, remaining.substr(fitChars, measured), fontSize, spacing).x;
             if (lineWidth > 0.0f && lineWidth + wordWidth > textWidth) break;
             lineWidth += wordWidth;
             fitChars = wordEnd;
@@ -108,4 +127,15 @@ std::vector<std::string_view> wrapDialogText(std::string_view text, float textWi
         remaining.remove_prefix(fitChars);
     }
     return lines;
+}
+
+std::string_view visibleLinePart(std::string_view line, float start, float limit, float spacing)
+{
+    if (!(spacing >= 1.0f) || !std::isfinite(start) || !std::isfinite(limit) || limit - start > 1e8f) return line;
+    // A row with more than this many bytes has a glyph at or beyond limit.
+    const size_t rowBytes = 4 * (static_cast<size_t>(std::max(0.0f, limit - start)) + 1);
+    const size_t lastFeed = line.rfind('\n');
+    const size_t rowStart = lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
+    if (line.size() - rowStart <= rowBytes) return line;
+    return line.substr(0, rowStart + rowBytes);
 }

@@ -9,6 +9,7 @@
 #include <raylib.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,17 @@ inline bool isDialogSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c 
 // does not fit after others starts the next line, the white space after a word
 // stays at the end of its line (each byte one space width), the first word of
 // a line is always placed, and every line takes at least one byte. The lines
-// are views into text.
+// are views into text. Wrapping stops after maxLines lines, so a caller that
+// can show only a screenful pays for no more than that.
 std::vector<std::string_view> wrapDialogText(std::string_view text, float textWidth, Font font, float fontSize,
-                                             float spacing);
+                                             float spacing, size_t maxLines = SIZE_MAX);
+
+// The part of a line that DrawTextEx can show left of x = limit when the line
+// starts at x = start: the whole line, or, when it holds a row (text between
+// line feeds) running on far beyond limit with no line feed after it, the
+// line up to a byte where that row is past limit. Each glyph moves the pen at
+// least spacing (>= 1) pixels and takes at most 4 bytes, which bounds it.
+std::string_view visibleLinePart(std::string_view line, float start, float limit, float spacing);
 
 // MeasureTextEx of a byte range (which need not end in a zero byte).
 Vector2 measureDialogText(Font font, std::string_view text, float fontSize, float spacing);

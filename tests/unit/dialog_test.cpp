@@ -453,6 +453,85 @@ TEST_F(DialogTest, WrapsLinesOneAndAHalfFontHeightsApart)
     EXPECT_EQ(ind[6], 490 + 56 + 20);
 }
 
+// Only what can be seen is wrapped and drawn: lines a line height or more
+// below the window, and the glyphs of a last row past the right edge, never
+// show, so a page of megabytes costs a frame no more than a screenful.
+TEST_F(DialogTest, AHugePageIsWrappedAndDrawnOnlyAsFarAsTheWindowShows)
+{
+    size_t measuredBytes = 0;
+    fake::state().measure = [&](Font, const char *text, float size, float spacing) {
+        size_t n = std::strlen(text);
+        measuredBytes += n;
+        return Vector2{n == 0 ? 0.0f : float(n) * size / 2.0f + float(n - 1) * spacing, size};
+    };
+    std::string words;
+    for (int i = 0; words.size() < (size_t{1} << 20); ++i) words += "word" + std::to_string(i % 10) + " ";
+    std::string noSpaces(size_t{1} << 20, 'w');
+    struct Row {
+        const char *name;
+        const std::string &page;
+        std::vector<std::string> lines; // drawn in white, in order
+    };
+    std::vector<std::string> firstLines;
+    for (std::string_view line : wrapDialogText(words, 1194, textFont, 40, 1)) {
+        if (firstLines.size() == 6) break; // tops 490 to 770: the last one a line height below 720
+        firstLines.emplace_back(line);
+    }
+    const Row rows[] = {
+        {"words", words, firstLines},
+        {"one word", noSpaces, {std::string(4 * (1280 - 43 + 1), 'w')}}, // a glyph moves the pen >= 1 px
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        open({row.page});
+        press(KEY_ENTER_CODE);
+        measuredBytes = 0;
+        frame();
+        EXPECT_EQ(whiteTexts(), row.lines);
+        EXPECT_LT(measuredBytes, 20000u);
+        // The end indicator belongs beside the page's real last line, out of sight.
+        for (const Rectangle &r : destinations(circle.id)) EXPECT_GE(r.x - r.width, 1280.0f);
+        closeAll();
+    }
+}
+
+TEST_F(WrapTest, StopsAtTheLineLimitWithTheSameLines)
+{
+    std::string text = "aaaa bbbb cccc dddd eeee";
+    std::vector<std::string> all = wrap(text, 100);
+    ASSERT_EQ(all.size(), 3u);
+    std::vector<std::string> two;
+    for (std::string_view line : wrapDialogText(text, 100, Font{}, 40, 1, 2)) two.emplace_back(line);
+    EXPECT_EQ(two, (std::vector<std::string>{all[0], all[1]}));
+    // A word wider than the line is measured only as far as tells it so.
+    std::string word(100000, 'a');
+    EXPECT_EQ(wrap(word + " bb", 100), (std::vector<std::string>{word + " ", "bb"}));
+    EXPECT_EQ(wrap("bb " + word, 100), (std::vector<std::string>{"bb ", word}));
+}
+
+TEST(DialogText, VisibleLinePartCutsOnlyALastRowThatRunsFarPastTheEdge)
+{
+    const std::string run(10000, 'a');
+    struct Row {
+        const char *name;
+        std::string line;
+        float spacing;
+        size_t shown;
+    };
+    const Row rows[] = {
+        {"short", "abc def", 1, 7},
+        {"long last row", run, 1, 4 * (1280 - 43 + 1)},
+        {"a row after it", run + "\nb", 1, run.size() + 2},
+        {"long row after a feed", "b\n" + run, 1, 2 + 4 * (1280 - 43 + 1)},
+        {"no bound below one pixel", run, 0.5f, run.size()},
+    };
+    for (const Row &row : rows) {
+        std::string_view part = visibleLinePart(row.line, 43, 1280, row.spacing);
+        EXPECT_EQ(part.size(), row.shown) << row.name;
+        EXPECT_EQ(part.data(), row.line.data()) << row.name;
+    }
+}
+
 //----------------------------------------------------------------------------
 // Name plate
 //----------------------------------------------------------------------------
@@ -636,6 +715,27 @@ TEST_F(DialogTest, UpAndDownWrapAndAnOutOfRangeSelectionShowsNoYellow)
     EXPECT_EQ(selectedChoice, 4);
     press(KEY_ENTER_CODE);
     EXPECT_FALSE(showDialog);
+}
+
+// Ten thousand labels run far past the window: only those in sight are drawn,
+// and the keys still step through all of them.
+TEST_F(DialogTest, AHugeChoiceListDrawsOnlyTheLabelsInSight)
+{
+    std::vector<std::string> labels;
+    for (int i = 0; i < 10000; ++i) labels.push_back("choice " + std::to_string(i));
+    open({"Pick"}, labels, 0);
+    fake::state().mouse = {0, 0};
+    press(KEY_ENTER_CODE);
+    // The window's top is (720 - 600060) / 2: labels 4993 to 5006 are within
+    // a font size of the window.
+    std::vector<std::string> shown = whiteTexts();
+    ASSERT_EQ(shown.size(), 1u + 14u);
+    EXPECT_EQ(shown[1], "choice 4993");
+    EXPECT_EQ(shown.back(), "choice 5006");
+    press(KEY_UP_CODE);
+    EXPECT_EQ(selectedChoice, 9999);
+    press(KEY_DOWN_CODE);
+    EXPECT_EQ(selectedChoice, 0);
 }
 
 TEST_F(DialogTest, AClickThatCompletesTheChoicePageOnALabelAnswersAndMovesOn)
