@@ -5,6 +5,8 @@
 #include "system/filecheck.h"
 #include "variables/variables.h"
 
+#include <cstdlib>
+
 bool musicLoaded() { return music.stream.buffer != nullptr || music.ctxData != nullptr; }
 
 void loadMusic(const char *path)
@@ -36,7 +38,14 @@ void unloadMusic()
 {
     if (musicLoaded()) {
         StopMusicStream(music);
+        void *leftByRaylib = nullptr;
+#if RAYLIB_VERSION_MAJOR == 6 && RAYLIB_VERSION_MINOR == 0
+        // raylib 6.0 closes a WAV stream's decoder but never frees the block
+        // it allocated for it (with malloc's calloc): one per WAV loaded.
+        if (music.ctxType == MUSIC_CONTEXT_WAV) leftByRaylib = music.ctxData;
+#endif
         UnloadMusicStream(music);
+        std::free(leftByRaylib);
     }
     music = Music{};
 }

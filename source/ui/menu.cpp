@@ -5,6 +5,7 @@
 // script ends the menu; the window's close button does not.
 #include "ui/menu.h"
 
+#include "graphics/audio.h"
 #include "graphics/clear.h"
 #include "graphics/gamelogic.h"
 #include "scripts/lua.h"
@@ -53,9 +54,7 @@ int showMainMenu()
     while (currentGameState == GAME_STATE_MENU) menuFrame();
 
     debugWriteln("menu assets unloading");
-    StopMusicStream(music);
-    UnloadMusicStream(music);
-    music = Music{};
+    unloadMusic();
     luaReload = true;
     return EXIT_OK;
 }

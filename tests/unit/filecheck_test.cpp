@@ -9,6 +9,7 @@
 #include "system/filecheck.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -287,6 +288,24 @@ TEST_F(FileCheckTest, SoundWithoutFramesIsRefusedAndStopSfxStillWorks)
                                                            silent}));
     captureStdout([] { unloadSounds(); });
     EXPECT_EQ(fake::state().soundLoads, fake::state().soundUnloads);
+}
+
+} // namespace
+
+namespace {
+
+// raylib 6.0 leaves the WAV decoder's block allocated; unloadMusic frees it.
+// The leak checker of the sanitizer build fails this test when it does not.
+TEST_F(FileCheckTest, WavMusicDecoderBlockIsFreedWithTheStream)
+{
+    std::string good = file("good.wav", wav(800, 800));
+    captureStdout([&] { loadMusic(good.c_str()); });
+    ASSERT_TRUE(musicLoaded());
+    music.ctxType = MUSIC_CONTEXT_WAV;
+    music.ctxData = std::calloc(1, 4096);
+    captureStdout([] { unloadMusic(); });
+    EXPECT_EQ(music.ctxData, nullptr);
+    EXPECT_EQ(fake::state().musicUnloads, 1);
 }
 
 } // namespace
