@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -160,6 +161,105 @@ std::string fontProblem(const std::vector<unsigned char> &data)
 }
 
 //----------------------------------------------------------------------------
+// BMFont (text .fnt with PNG pages)
+//----------------------------------------------------------------------------
+
+// raylib reads a .fnt a line at a time into a 256-byte buffer, up to a line
+// feed or 255 bytes, without looking for the end of the text; it takes the
+// fields it wants from each line with strstr and sscanf, without checking
+// that strstr found them; and it cuts each glyph out of the page image
+// without checking the rectangle against the image.
+struct BMFontReader {
+    const std::string &text;
+    size_t at = 0;
+
+    // The next line as raylib's reader takes it; false where it would read
+    // past the end of the text.
+    bool next(std::string &line)
+    {
+        size_t count = 0;
+        while (count < 255 && at + count < text.size() && text[at + count] != '\n') count++;
+        if (count < 255 && at + count >= text.size()) return false;
+        line = text.substr(at, count);
+        at += count + 1;
+        return true;
+    }
+};
+
+// The size of a PNG file from its header; false for anything else.
+bool pngSize(const std::string &path, uint64_t &width, uint64_t &height)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24];
+    if (!in || !readAt(in, 0, header, sizeof header)) return false;
+    if (std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) return false;
+    width = be32(header + 16);
+    height = be32(header + 20);
+    return true;
+}
+
+std::string bmfontProblem(const std::string &text, const std::string &directory)
+{
+    const std::string cut = "it ends inside a line (every line needs its line feed)";
+    BMFontReader reader{text};
+    std::string line;
+    if (!reader.next(line) || !reader.next(line)) return cut;
+    size_t field = line.find("lineHeight");
+    if (field == std::string::npos) return "its second line has no lineHeight";
+    int lineHeight = 0, base = 0, width = 0, height = 0, pages = 1;
+    int read = std::sscanf(line.c_str() + field, "lineHeight=%i base=%i scaleW=%i scaleH=%i pages=%i", &lineHeight,
+                           &base, &width, &height, &pages);
+    if (read < 4) return ""; // raylib gives up on such a file by itself
+    if (pages < 1) return "it names no pages";
+    if (pages > 8) pages = 8;
+    std::string firstPage;
+    for (int i = 0; i < pages; i++) {
+        if (!reader.next(line)) return cut;
+        field = line.find("file");
+        if (field == std::string::npos) return "a page line has no file";
+        char name[129] = {};
+        if (std::sscanf(line.c_str() + field, "file=\"%128[^\"]\"", name) < 1) return "";
+        if (i == 0) firstPage = name;
+    }
+    if (!reader.next(line)) return cut;
+    field = line.find("count");
+    if (field == std::string::npos) return "its chars line has no count";
+    int count = 0;
+    if (std::sscanf(line.c_str() + field, "count=%i", &count) < 1) return "";
+    if (count < 1) return "it names no glyphs";
+    if (static_cast<size_t>(count) > text.size()) return "it names more glyphs than it has lines";
+
+    // The glyphs are cut out of the first page image, or out of the pages
+    // stacked at the scale size when there are more. A page raylib cannot
+    // load gives an image with no pixels, which it copies nothing from.
+    uint64_t areaWidth = 0, areaHeight = 0;
+    std::string pagePath = directory + "/" + firstPage;
+    FileCheck pageFile;
+    uint64_t pageBytes = 0;
+    if (readableFile(pagePath, pageBytes, pageFile)) {
+        if (pages > 1) {
+            areaWidth = width > 0 ? static_cast<uint64_t>(width) : 0;
+            areaHeight = height > 0 ? static_cast<uint64_t>(height) * static_cast<uint64_t>(pages) : 0;
+        } else if (!pngSize(pagePath, areaWidth, areaHeight)) {
+            return "its page image " + firstPage + " is not a PNG file";
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        if (!reader.next(line)) return cut;
+        int id, x, y, w, h, offsetX, offsetY, advance, page;
+        if (std::sscanf(line.c_str(), "char id=%i x=%i y=%i width=%i height=%i xoffset=%i yoffset=%i xadvance=%i page=%i",
+                        &id, &x, &y, &w, &h, &offsetX, &offsetY, &advance, &page) != 9)
+            return "glyph line " + std::to_string(i + 1) + " is not a whole char line";
+        int64_t top = static_cast<int64_t>(y) + static_cast<int64_t>(height) * page;
+        if (areaWidth == 0 && areaHeight == 0) continue;
+        if (x < 0 || top < 0 || w < 0 || h < 0 || static_cast<uint64_t>(x) + static_cast<uint64_t>(w) > areaWidth ||
+            static_cast<uint64_t>(top) + static_cast<uint64_t>(h) > areaHeight)
+            return "glyph " + std::to_string(id) + " lies outside its page image";
+    }
+    return "";
+}
+
+//----------------------------------------------------------------------------
 // WAV
 //----------------------------------------------------------------------------
 
@@ -269,14 +369,23 @@ bool hasFileExtension(const std::string &path, const char *extension)
 
 FileCheck checkFontFile(const std::string &path)
 {
-    if (!hasFileExtension(path, ".ttf") && !hasFileExtension(path, ".otf")) return FileCheck{};
+    bool trueType = hasFileExtension(path, ".ttf") || hasFileExtension(path, ".otf");
+    bool bmfont = hasFileExtension(path, ".fnt");
+    if (!trueType && !bmfont) return FileCheck{};
     FileCheck why;
     uint64_t size = 0;
     std::ifstream in;
     if (!openReadable(path, in, size, why)) return why;
     std::vector<unsigned char> data(size);
     if (!readAt(in, 0, data.data(), data.size())) return verdict(FileVerdict::Unreadable, "cannot be read");
-    std::string problem = fontProblem(data);
+    std::string problem;
+    if (trueType) {
+        problem = fontProblem(data);
+    } else {
+        size_t slash = path.rfind('/');
+        std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+        problem = bmfontProblem(std::string(data.begin(), data.end()), directory);
+    }
     return problem.empty() ? FileCheck{} : refused(problem);
 }
 

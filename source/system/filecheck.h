@@ -1,7 +1,8 @@
 // system.filecheck: font and sound files checked before raylib reads them.
 //
 // raylib trusts what a file's header says. A TrueType file cut short makes it
-// read past the end of its buffer; a WAV whose data chunk is empty or missing
+// read past the end of its buffer, and so does a BMFont text file that is not
+// one; a WAV whose data chunk is empty or missing
 // makes UpdateMusicStream loop forever, and a sound with no frames divides by
 // zero on the audio thread; an Ogg file with headers but no audio does the
 // same as the empty WAV. These checks read the file's own structure (the
@@ -35,8 +36,10 @@ bool hasFileExtension(const std::string &path, const char *extension);
 
 // A .ttf or .otf file: the table directory and the tables raylib's TrueType
 // reader uses (cmap, head, hhea, hmtx, maxp, and loca with glyf or CFF) lie
-// inside the file, and the glyph offsets inside glyf. Other extensions are
-// not fonts raylib parses as TrueType and pass as Readable.
+// inside the file, and the glyph offsets inside glyf. A .fnt file (BMFont
+// text, which raylib reads for the start-up font): every line raylib reads is
+// there with its line feed and holds the field raylib takes from it, and each
+// glyph lies inside its PNG page image. Other extensions pass as Readable.
 FileCheck checkFontFile(const std::string &path);
 
 // A WAV file: RIFF/WAVE, a format chunk with whole frames, a data chunk that

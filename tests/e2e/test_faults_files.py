@@ -1,7 +1,8 @@
 """Bad files where a game expects images, fonts, sounds, music and videos: a
 corrupted PNG, a zero-byte image, a directory in the file's place, a truncated
-WAV or OGG, a font file that is not a font or is cut short, a video file that
-is not a video. Each one must end in a clear log line, and the engine must go
+WAV or OGG, a font file that is not a font or is cut short (TrueType, and the
+BMFont text raylib reads for the start-up font), a video file that is not a
+video. Each one must end in a clear log line, and the engine must go
 on to its next frame.
 
 The cases are one table. The script cases share one run of the engine: the
@@ -182,7 +183,7 @@ SCRIPT_CASES = [
          refused("Sound", "bad/headers.ogg"), skip=None if OGG else NO_OGG),
     Case("ogg sound, cut short", {"bad/cut.ogg": OGG_CUT},
          'playSfx("bad/cut.ogg")',
-         "Loading & playing SFX", skip=None if OGG else NO_OGG),
+         "WAVE: Data loaded successfully", skip=None if OGG else NO_OGG),
     Case("directory video", {"bad/dir.mp4": DIRECTORY},
          'playVideo("bad/dir.mp4")',
          "Video ended"),
@@ -203,6 +204,10 @@ SETTINGS_CASES = [
      {"bad/dir.ttf": DIRECTORY, "bad/box.png": DIRECTORY},
      dict(FALLBACK_FONT="bad/dir.ttf", DIALOG_BOX="bad/box.png"),
      [raylib_warning("[bad/dir.ttf] Failed to read file")]),
+    ("bitmap fallback font that is not one",
+     {"bad/text.fnt": NOT_A_FONT},
+     dict(FALLBACK_FONT="bad/text.fnt"),
+     [refused("Font", "bad/text.fnt")]),
     ("fallback font that is not a font, zero-byte box",
      {"bad/text.ttf": NOT_A_FONT, "bad/box.png": b""},
      dict(FALLBACK_FONT="bad/text.ttf", DIALOG_BOX="bad/box.png"),

@@ -152,7 +152,7 @@ TEST_F(FileCheckTest, Fonts)
         {"missing", "", "", FileVerdict::Unreadable, "cannot be opened"},
         {"not a font", "text.ttf", std::string(2000, 'x'), FileVerdict::Refused, "not a TrueType or OpenType font"},
         {"glyph offset outside glyf", "loca.ttf", badLoca, FileVerdict::Refused, "'loca' table points past"},
-        {"not a TrueType extension", "font.fnt", "info face=x", FileVerdict::Readable, ""},
+        {"another font format", "font.bdf", "STARTFONT 2.1", FileVerdict::Readable, ""},
     };
     for (const FileCase &c : cases) {
         if (c.file.empty()) {
@@ -163,6 +163,54 @@ TEST_F(FileCheckTest, Fonts)
         }
         check(c, checkFontFile);
     }
+}
+
+// The start of a PNG file: what the checks read of a BMFont's page.
+std::string pngHeader(uint32_t width, uint32_t height)
+{
+    std::string out = "\x89PNG\r\n\x1a\n";
+    out += std::string("\0\0\0\x0dIHDR", 8);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift & 0xFF);
+    return out + std::string(5, '\0');
+}
+
+std::string bmfont(const std::string &charLine, const std::string &page = "page.png", int count = 1)
+{
+    return "info face=\"Test\" size=10\n"
+           "common lineHeight=10 base=8 scaleW=16 scaleH=16 pages=1\n"
+           "page id=0 file=\"" + page + "\"\n"
+           "chars count=" + std::to_string(count) + "\n" + charLine;
+}
+
+TEST_F(FileCheckTest, BitmapFontTexts)
+{
+    file("page.png", pngHeader(16, 16));
+    file("page.txt", "not an image");
+    const std::string glyph = "char id=65 x=0 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0\n";
+    const std::vector<FileCase> cases = {
+        {"valid", "font.fnt", bmfont(glyph), FileVerdict::Readable, ""},
+        {"page missing: raylib copies nothing", "nopage.fnt", bmfont(glyph, "gone.png"), FileVerdict::Readable, ""},
+        {"fields raylib gives up on", "giveup.fnt", "info\ncommon lineHeight=x\n", FileVerdict::Readable, ""},
+        {"not a bitmap font", "text.fnt", "just some words\nand more words\n", FileVerdict::Refused,
+         "no lineHeight"},
+        {"last line without its line feed", "cut.fnt", bmfont(glyph.substr(0, glyph.size() - 1)),
+         FileVerdict::Refused, "ends inside a line"},
+        {"cut before the glyphs", "short.fnt", bmfont(""), FileVerdict::Refused, "ends inside a line"},
+        {"page line without a file", "nofile.fnt",
+         "info\ncommon lineHeight=10 base=8 scaleW=16 scaleH=16 pages=1\npage id=0\n", FileVerdict::Refused,
+         "has no file"},
+        {"no pages", "nopages.fnt", "info\ncommon lineHeight=10 base=8 scaleW=16 scaleH=16 pages=0\n",
+         FileVerdict::Refused, "names no pages"},
+        {"no glyphs", "noglyphs.fnt", bmfont("", "page.png", 0), FileVerdict::Refused, "names no glyphs"},
+        {"broken glyph line", "broken.fnt", bmfont("char id=65 x=0\n"), FileVerdict::Refused,
+         "not a whole char line"},
+        {"glyph outside the page", "outside.fnt",
+         bmfont("char id=66 x=10 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0\n"),
+         FileVerdict::Refused, "glyph 66 lies outside"},
+        {"page that is not a PNG", "txtpage.fnt", bmfont(glyph, "page.txt"), FileVerdict::Refused, "not a PNG"},
+    };
+    for (const FileCase &c : cases) check(c, checkFontFile);
 }
 
 TEST_F(FileCheckTest, Wavs)
