@@ -2,7 +2,8 @@
 
 The game chains loadScript many times (each link loads and shows backgrounds
 and characters, swaps images in shown slots, loads and plays a UI animation,
-makes texture objects and leaves some to the collector), then runs thousands
+replaces the text font and the dialog images, makes texture objects and leaves
+some to the collector), then runs thousands
 of frames of dialogs with choices: its own logic picks each next dialog from
 the last answer, while this test plays the player, pressing Return, Down and
 Up in a steady stream (only input turns a page or confirms a choice).
@@ -68,6 +69,9 @@ loadCharacter("ch.png", 2)
 unloadCharacter(2)
 loadAnimationUI("fx", "rain", 0.05)           -- replaces the previous link's frames
 playAnimationUI(90)
+setFont(@FONT@)                               -- replaces the previous link's font
+setDialogBoxBackground("box.png")             -- and the dialog images
+setDialogEndIndicator("circle.png")
 local dropped = loadTexture("obj.png")
 unloadTexture(dropped)
 kept = loadTexture("obj.png")                 -- released when the state closes
@@ -153,7 +157,8 @@ def play(run, stop):
 
 def make_game():
     files = {
-        "game.lua": CHAIN.replace("@CHAINS@", str(CHAINS)).replace("@MEASURE@", str(MEASURE)),
+        "game.lua": (CHAIN.replace("@CHAINS@", str(CHAINS)).replace("@MEASURE@", str(MEASURE))
+                     .replace("@FONT@", '"%s"' % harness.FONT)),
         "dialogs.lua": DIALOGS.replace("@FRAMES@", str(FRAMES)),
         "end.lua": END,
         "conf/settings.conf": harness.settings(SCREEN_WIDTH=640, SCREEN_HEIGHT=360),
@@ -214,7 +219,8 @@ class Soak(unittest.TestCase):
             if line.startswith("dialog frames "):
                 print("soak: " + line)
 
-        self.assertEqual(len(set(steady)), 1, "live textures changed between script starts: %s" % sorted(set(steady)))
+        self.assertEqual(min(steady), max(steady), "live textures at script starts went from %d to %d"
+                         % (steady[0], steady[-1]))
         self.assertEqual(textures[-1], 0)
         if not SANITIZED:
             self.assertLessEqual(end_rss - start_rss, GROWTH_LIMIT_KB)
