@@ -341,6 +341,39 @@ FileCheck oggCheck(std::ifstream &in, uint64_t size)
     }
 }
 
+//----------------------------------------------------------------------------
+// QOA and tracker modules
+//----------------------------------------------------------------------------
+
+// raylib's QOA player goes back to the first frame when a frame does not
+// decode, and reads on past its buffer when that one does not either.
+FileCheck qoaCheck(std::ifstream &in, uint64_t size)
+{
+    unsigned char header[16];
+    if (!readAt(in, 0, header, sizeof header) || std::memcmp(header, "qoaf", 4) != 0)
+        return refused("it is not a QOA file");
+    if (be32(header + 4) == 0) return refused("it holds no sound frames");
+    uint64_t channels = header[8];
+    uint64_t rate = be32(header + 8) & 0xFFFFFF;
+    uint64_t samples = be16(header + 12);
+    uint64_t frameSize = be16(header + 14);
+    uint64_t lms = 8 + 16 * channels;
+    if (channels == 0 || rate == 0) return refused("its first frame names no channels or no sample rate");
+    if (samples == 0 || frameSize < lms || samples * channels > (frameSize - lms) / 8 * 20 ||
+        frameSize > lms + 256 * 8 * channels)
+        return refused("its first frame does not hold the samples it names");
+    if (8 + frameSize > size) return refused("its first frame runs past the end of the file");
+    return FileCheck{};
+}
+
+// raylib's module reader copies a whole 1084-byte header out of the file,
+// whatever the file's size.
+FileCheck modCheck(uint64_t size)
+{
+    if (size < 1084) return refused("it is too short for a module's header");
+    return FileCheck{};
+}
+
 bool openReadable(const std::string &path, std::ifstream &in, uint64_t &size, FileCheck &why)
 {
     if (!readableFile(path, size, why)) return false;
@@ -413,5 +446,9 @@ FileCheck checkSoundFile(const std::string &path)
     if (hasFileExtension(path, ".ogg")) return checkOggFile(path);
     FileCheck why;
     uint64_t size = 0;
-    return readableFile(path, size, why) ? FileCheck{} : why;
+    std::ifstream in;
+    if (!openReadable(path, in, size, why)) return why;
+    if (hasFileExtension(path, ".qoa")) return qoaCheck(in, size);
+    if (hasFileExtension(path, ".mod")) return modCheck(size);
+    return FileCheck{};
 }

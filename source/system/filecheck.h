@@ -51,6 +51,8 @@ FileCheck checkWavFile(const std::string &path);
 // packets, then at least one whole audio page that ends a sample.
 FileCheck checkOggFile(const std::string &path);
 
-// checkWavFile for .wav, checkOggFile for .ogg; for other sound formats only
-// whether the file can be read.
+// checkWavFile for .wav, checkOggFile for .ogg. A .qoa file: its first frame
+// is whole and holds samples (raylib's player falls back to it). A .mod
+// file: its whole header is there. Other sound formats: only whether the
+// file can be read.
 FileCheck checkSoundFile(const std::string &path);

@@ -1,6 +1,6 @@
 """Bad files where a game expects images, fonts, sounds, music and videos: a
 corrupted PNG, a zero-byte image, a directory in the file's place, a truncated
-WAV or OGG, a font file that is not a font or is cut short (TrueType, and the
+WAV, OGG or QOA, a tracker module cut short, a font file that is not a font or is cut short (TrueType, and the
 BMFont text raylib reads for the start-up font), a video file that is not a
 video. Each one must end in a clear log line, and the engine must go
 on to its next frame.
@@ -16,6 +16,7 @@ so that the box and the text font are drawn.
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -43,6 +44,10 @@ WAV_HEADER_ONLY = GOOD_WAV[:44]                    # data chunk says 3200 bytes,
 WAV_CUT = GOOD_WAV[:44 + 1000]                     # data chunk runs past the end
 ZERO_FRAME_WAV = harness.wav(0.0, rate=8000)       # a valid file with an empty data chunk
 NOT_A_VIDEO = b"\x00\x01garbage, not a video" * 64
+# A QOA file whose one frame names more samples than it holds, and a tracker
+# module cut inside its 1084-byte header.
+QOA_BAD_FRAME = b"qoaf" + struct.pack(">I", 5120) + bytes([1]) + b"\x00\x1f\x40" + struct.pack(">HH", 5120, 2064)
+MOD_HEADER_CUT = b"emaki test".ljust(20, b"\0") + bytes(580)
 
 
 def ogg_bytes():
@@ -166,6 +171,15 @@ SCRIPT_CASES = [
     Case("ogg music, cut short", {"bad/cut.ogg": OGG_CUT},
          'loadMusic("bad/cut.ogg") playMusic()',
          "[bad/cut.ogg] Music file loaded successfully", skip=None if OGG else NO_OGG),
+    Case("qoa music, frame short of its samples", {"bad/frame.qoa": QOA_BAD_FRAME},
+         'loadMusic("bad/frame.qoa") playMusic()',
+         refused("Music", "bad/frame.qoa")),
+    Case("module music, header cut", {"bad/head.mod": MOD_HEADER_CUT},
+         'loadMusic("bad/head.mod") playMusic()',
+         refused("Music", "bad/head.mod")),
+    Case("qoa sound, frame short of its samples", {"bad/frame.qoa": QOA_BAD_FRAME},
+         'playSfx("bad/frame.qoa")',
+         refused("Sound", "bad/frame.qoa")),
     Case("directory sound", {"bad/dir.wav": DIRECTORY},
          'playSfx("bad/dir.wav")',
          raylib_warning("bad/dir.wav")),

@@ -257,11 +257,47 @@ TEST_F(FileCheckTest, Oggs)
     for (const FileCase &c : cases) check(c, checkOggFile);
 }
 
+// A QOA file: its header, then one frame header naming samples in a frame of
+// frameSize bytes, and held bytes of that frame.
+std::string qoa(uint32_t samples, uint16_t frameSamples, uint16_t frameSize, size_t held, uint8_t channels = 1)
+{
+    std::string out = "qoaf";
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(samples >> shift & 0xFF);
+    out += static_cast<char>(channels);
+    out += std::string("\0\x1f\x40", 3); // 8000 Hz
+    out += static_cast<char>(frameSamples >> 8);
+    out += static_cast<char>(frameSamples & 0xFF);
+    out += static_cast<char>(frameSize >> 8);
+    out += static_cast<char>(frameSize & 0xFF);
+    return out + std::string(held, '\0');
+}
+
+TEST_F(FileCheckTest, QoaAndModules)
+{
+    // One channel: 8 + 16 bytes of frame header and predictor state, then
+    // 8 bytes per 20 samples.
+    const std::vector<FileCase> cases = {
+        {"valid qoa", "tone.qoa", qoa(40, 40, 40, 32), FileVerdict::Readable, ""},
+        {"qoa header only", "head.qoa", qoa(4096, 4096, 1664, 0).substr(0, 8), FileVerdict::Refused,
+         "not a QOA file"},
+        {"qoa first frame cut", "cut.qoa", qoa(40, 40, 40, 10), FileVerdict::Refused, "runs past the end"},
+        {"qoa frame short of its samples", "short.qoa", qoa(5120, 5120, 2064, 2056), FileVerdict::Refused,
+         "does not hold the samples"},
+        {"qoa without samples", "none.qoa", qoa(0, 40, 40, 32), FileVerdict::Refused, "no sound frames"},
+        {"qoa without channels", "mute.qoa", qoa(40, 40, 40, 32, 0), FileVerdict::Refused, "no channels"},
+        {"module", "song.mod", std::string(1084, '\0') + std::string(256 * 4, '\0'), FileVerdict::Readable, ""},
+        {"module header cut", "cut.mod", std::string(600, '\0'), FileVerdict::Refused, "too short for a module"},
+        {"zero-byte module", "empty.mod", "", FileVerdict::Unreadable, "is empty"},
+        {"other format", "song.xm", "Extended Module: ", FileVerdict::Readable, ""},
+    };
+    for (const FileCase &c : cases) check(c, checkSoundFile);
+}
+
 TEST_F(FileCheckTest, SoundFilesAreCheckedByTheirExtension)
 {
     EXPECT_EQ(checkSoundFile(file("a.WAV", "RIFF")).verdict, FileVerdict::Refused);
     EXPECT_EQ(checkSoundFile(file("a.Ogg", "RIFF")).verdict, FileVerdict::Refused);
-    EXPECT_EQ(checkSoundFile(file("a.mod", "anything")).verdict, FileVerdict::Readable);
+    EXPECT_EQ(checkSoundFile(file("a.mp3", "anything")).verdict, FileVerdict::Readable);
     EXPECT_EQ(checkSoundFile(file("b.mp3", "")).verdict, FileVerdict::Unreadable);
     EXPECT_TRUE(hasFileExtension("dir.v2/a.wav", ".wav"));
     EXPECT_FALSE(hasFileExtension("a.wav.bak", ".wav"));
