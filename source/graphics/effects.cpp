@@ -7,6 +7,7 @@
 // rate holds whatever the display does. Sound effects live in sound.cpp.
 #include "graphics/effects.h"
 #include "graphics/scene.h"
+#include "graphics/scriptdraw.h"
 
 #include "system/abstraction.h"
 
@@ -75,7 +76,7 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
             if (!pathExists(path)) break;
             debugWriteln(fileName);
             frames.emplace_back(); // room first, so a loaded texture is never dropped
-            frames.back() = trackTexture(LoadTexture(path.c_str()));
+            frames.back() = trackTexture(loadImageTexture(path.c_str()));
             debugWriteln("Loaded frame for UI ", number, " - ", fileName);
         }
     } catch (...) {

@@ -120,7 +120,7 @@ void startUp()
     debugWriteln("scale: ", scale);
 
     SetExitKey(0);
-    Image icon = LoadImage(systemSettings.iconPath.c_str());
+    Image icon = loadImageFile(systemSettings.iconPath.c_str());
     InitWindow(W, H, systemSettings.windowTitle.c_str());
     if (!IsWindowReady()) {
         // Nothing can be drawn without a window and its GL context: stop here

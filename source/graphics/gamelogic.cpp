@@ -2,6 +2,7 @@
 #include "graphics/gamelogic.h"
 
 #include "graphics/effects.h"
+#include "graphics/scriptdraw.h"
 #include "system/abstraction.h"
 
 void gameInit()
@@ -10,8 +11,8 @@ void gameInit()
     // the ones it replaces are released so that nothing leaks.
     releaseTexture(circle);
     releaseTexture(dialogBackgroundTex);
-    circle = trackTexture(LoadTexture(systemSettings.dialogBoxEndIndicator.c_str()));
-    dialogBackgroundTex = trackTexture(LoadTexture(systemSettings.dialogBoxBackground.c_str()));
+    circle = trackTexture(loadImageTexture(systemSettings.dialogBoxEndIndicator.c_str()));
+    dialogBackgroundTex = trackTexture(loadImageTexture(systemSettings.dialogBoxBackground.c_str()));
     if (WindowShouldClose() || closeRequested) {
         currentGameState = GAME_STATE_EXIT;
         return;

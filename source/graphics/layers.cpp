@@ -8,6 +8,7 @@
 // order, so a higher index covers a lower one and characters cover backgrounds.
 #include "graphics/gamelogic.h"
 #include "graphics/scene.h"
+#include "graphics/scriptdraw.h"
 
 #include "system/abstraction.h"
 
@@ -64,7 +65,7 @@ namespace {
 
 Texture loadLayerTexture(const char *path)
 {
-    Texture texture = trackTexture(LoadTexture(path));
+    Texture texture = trackTexture(loadImageTexture(path));
     if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
     return texture;
 }

@@ -6,12 +6,32 @@
 #include "variables/variables.h"
 
 //----------------------------------------------------------------------------
+// Image files
+//----------------------------------------------------------------------------
+
+namespace {
+
+bool imageFileUsable(const char *path)
+{
+    FileCheck check = checkImageFile(path);
+    if (check.verdict != FileVerdict::Refused) return true;
+    debugWriteln("Image could not be loaded (", check.reason, "): ", path);
+    return false;
+}
+
+} // namespace
+
+Texture loadImageTexture(const char *path) { return imageFileUsable(path) ? LoadTexture(path) : Texture{}; }
+
+Image loadImageFile(const char *path) { return imageFileUsable(path) ? LoadImage(path) : Image{}; }
+
+//----------------------------------------------------------------------------
 // Script textures
 //----------------------------------------------------------------------------
 
 Texture loadScriptTexture(const char *path)
 {
-    Texture texture = trackTexture(LoadTexture(path));
+    Texture texture = trackTexture(loadImageTexture(path));
     if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
     return texture;
 }

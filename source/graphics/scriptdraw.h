@@ -1,6 +1,7 @@
 // graphics.scriptdraw: the engine side of the scripts' own drawing.
 //
-// Textures a script loads for itself, and the text font: loading it, releasing
+// Image files checked before raylib reads them; textures a script loads for
+// itself, and the text font: loading it, releasing
 // it, drawing and measuring text in it. Sizes of textures and fonts follow the
 // display scale; positions do not. Nothing here knows about Lua.
 #pragma once
@@ -8,6 +9,16 @@
 #include <raylib.h>
 
 #include <array>
+
+//----------------------------------------------------------------------------
+// Image files
+//----------------------------------------------------------------------------
+
+// LoadTexture and LoadImage for every image the engine loads. A file raylib
+// would read past the end of (a DDS image cut short) is logged with the
+// reason and gives the empty texture or image, as a file raylib cannot load.
+Texture loadImageTexture(const char *path);
+Image loadImageFile(const char *path);
 
 //----------------------------------------------------------------------------
 // Script textures

@@ -4,6 +4,7 @@
 // next game frame. Page and choice texts are copied (up to a zero byte), so
 // the script's tables may change afterwards.
 #include "scripts/lua.h"
+#include "graphics/scriptdraw.h"
 
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -43,7 +44,7 @@ void readTextList(lua_State *L, int arg, std::vector<std::string> &list)
 void replaceTexture(Texture &texture, const std::string &path)
 {
     releaseTexture(texture);
-    texture = trackTexture(LoadTexture(path.c_str()));
+    texture = trackTexture(loadImageTexture(path.c_str()));
 }
 
 // The string argument 1 up to its first zero byte.

@@ -1,4 +1,4 @@
-// system.filecheck: font and sound files checked before raylib reads them.
+// system.filecheck: font, image and sound files checked before raylib reads them.
 #include "system/filecheck.h"
 
 #include <array>
@@ -260,6 +260,39 @@ std::string bmfontProblem(const std::string &text, const std::string &directory)
 }
 
 //----------------------------------------------------------------------------
+// DDS
+//----------------------------------------------------------------------------
+
+// raylib's DDS reader copies the pixel data the header names out of the file
+// without comparing it with the file's size.
+std::string ddsProblem(std::ifstream &in, uint64_t size)
+{
+    unsigned char header[128];
+    if (!readAt(in, 0, header, sizeof header)) return "its header runs past the end of the file";
+    if (std::memcmp(header, "DDS ", 4) != 0) return "it is not a DDS file";
+    uint64_t height = le32(header + 12), width = le32(header + 16), linearSize = le32(header + 20);
+    uint64_t mipmaps = le32(header + 28);
+    uint32_t flags = le32(header + 80), fourcc = le32(header + 84), bits = le32(header + 88);
+    uint32_t alphaMask = le32(header + 104);
+    uint64_t bitsPerPixel = 0, data = 0;
+    if (bits == 16 && (flags == 0x40 || (flags == 0x41 && (alphaMask == 0x8000 || alphaMask == 0xF000))))
+        bitsPerPixel = 16;
+    else if (flags == 0x40 && bits == 24) bitsPerPixel = 24;
+    else if (flags == 0x41 && bits == 32) bitsPerPixel = 32;
+    if (bitsPerPixel != 0) {
+        data = width * height * bitsPerPixel / 8;
+    } else if ((flags == 0x04 || flags == 0x05) && fourcc != 0) {
+        data = linearSize;
+    } else {
+        return ""; // a kind raylib does not read: it loads nothing
+    }
+    if (mipmaps > 1) data += data / 3;
+    if (data > 0x7FFFFFFF) return "its pixel data is too large";
+    if (128 + data > size) return "its pixel data runs past the end of the file";
+    return "";
+}
+
+//----------------------------------------------------------------------------
 // WAV
 //----------------------------------------------------------------------------
 
@@ -419,6 +452,17 @@ FileCheck checkFontFile(const std::string &path)
         std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
         problem = bmfontProblem(std::string(data.begin(), data.end()), directory);
     }
+    return problem.empty() ? FileCheck{} : refused(problem);
+}
+
+FileCheck checkImageFile(const std::string &path)
+{
+    if (!hasFileExtension(path, ".dds")) return FileCheck{};
+    FileCheck why;
+    uint64_t size = 0;
+    std::ifstream in;
+    if (!openReadable(path, in, size, why)) return why;
+    std::string problem = ddsProblem(in, size);
     return problem.empty() ? FileCheck{} : refused(problem);
 }
 

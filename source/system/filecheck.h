@@ -1,13 +1,12 @@
-// system.filecheck: font and sound files checked before raylib reads them.
+// system.filecheck: font, image and sound files checked before raylib reads them.
 //
-// raylib trusts what a file's header says. A TrueType file cut short makes it
-// read past the end of its buffer, and so does a BMFont text file that is not
-// one; a WAV whose data chunk is empty or missing
-// makes UpdateMusicStream loop forever, and a sound with no frames divides by
-// zero on the audio thread; an Ogg file with headers but no audio does the
-// same as the empty WAV. These checks read the file's own structure (the
-// table directory, the RIFF chunks, the Ogg pages) and say whether raylib may
-// have it. They use no raylib and only read the file.
+// raylib trusts what a file's header says. It reads past the end of a
+// TrueType font, a BMFont text, a DDS image or a tracker module cut short; its
+// music streams loop forever on a WAV or Ogg file with no frames to read, and
+// a sound with no frames divides by zero on the audio thread. These checks
+// read the file's own structure (the table directory, the RIFF chunks, the
+// Ogg pages, ...) and say whether raylib may have it. They use no raylib and
+// only read the file.
 //
 // Files that cannot be read at all (missing, a directory, empty) are left to
 // raylib, which refuses them with its own warning; the checks report them
@@ -41,6 +40,11 @@ bool hasFileExtension(const std::string &path, const char *extension);
 // there with its line feed and holds the field raylib takes from it, and each
 // glyph lies inside its PNG page image. Other extensions pass as Readable.
 FileCheck checkFontFile(const std::string &path);
+
+// A .dds image: the pixel data its header names (with the third more that
+// raylib takes for mipmaps) lies inside the file. Other image formats pass as Readable: raylib's
+// readers of those check their data themselves.
+FileCheck checkImageFile(const std::string &path);
 
 // A WAV file: RIFF/WAVE, a format chunk with whole frames, a data chunk that
 // names at least one frame and holds at least one. A data chunk that runs

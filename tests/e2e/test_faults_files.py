@@ -1,6 +1,6 @@
 """Bad files where a game expects images, fonts, sounds, music and videos: a
 corrupted PNG, a zero-byte image, a directory in the file's place, a truncated
-WAV, OGG or QOA, a tracker module cut short, a font file that is not a font or is cut short (TrueType, and the
+WAV, OGG or QOA, a tracker module or a DDS image cut short, a font file that is not a font or is cut short (TrueType, and the
 BMFont text raylib reads for the start-up font), a video file that is not a
 video. Each one must end in a clear log line, and the engine must go
 on to its next frame.
@@ -44,6 +44,10 @@ WAV_HEADER_ONLY = GOOD_WAV[:44]                    # data chunk says 3200 bytes,
 WAV_CUT = GOOD_WAV[:44 + 1000]                     # data chunk runs past the end
 ZERO_FRAME_WAV = harness.wav(0.0, rate=8000)       # a valid file with an empty data chunk
 NOT_A_VIDEO = b"\x00\x01garbage, not a video" * 64
+# An uncompressed 1024 x 1024 RGBA DDS image cut after 4000 bytes of pixels.
+DDS_CUT = (b"DDS " + struct.pack("<7I", 124, 0x1007, 1024, 1024, 0, 0, 1) + bytes(44)
+           + struct.pack("<8I", 32, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+           + struct.pack("<5I", 0x1000, 0, 0, 0, 0) + bytes(4000))
 # A QOA file whose one frame names more samples than it holds, and a tracker
 # module cut inside its 1084-byte header.
 QOA_BAD_FRAME = b"qoaf" + struct.pack(">I", 5120) + bytes([1]) + b"\x00\x1f\x40" + struct.pack(">HH", 5120, 2064)
@@ -134,6 +138,10 @@ SCRIPT_CASES = [
     Case("directory texture", {"bad/dir.png": DIRECTORY},
          'local t = loadTexture("bad/dir.png") drawTexture(t, 0, 0) log("size ", getTextureWidth(t))',
          "size 0.0"),
+    Case("truncated dds texture and background", {"bad/cut.dds": DDS_CUT},
+         'local t = loadTexture("bad/cut.dds") drawTexture(t, 0, 0) loadBackground("bad/cut.dds", 1) '
+         'drawBackground(640, 360, 1, 1)',
+         refused("Image", "bad/cut.dds")),
     Case("bad animation frames", {"bad/anim-001.png": CORRUPT_PNG, "bad/anim-002.png": b"",
                                   "bad/anim-003.png": DIRECTORY},
          'loadAnimationUI("bad", "anim", 0.01) playAnimationUI(200)',
@@ -214,6 +222,10 @@ SETTINGS_CASES = [
      dict(FALLBACK_FONT="bad/cut.ttf", DIALOG_BOX="bad/box.png", DIALOG_END_INDICATOR="bad/circle.png",
           ICON="bad/icon.png"),
      [refused("Font", "bad/cut.ttf")]),
+    ("truncated dds box, indicator and icon",
+     {"bad/cut.dds": DDS_CUT},
+     dict(DIALOG_BOX="bad/cut.dds", DIALOG_END_INDICATOR="bad/cut.dds", ICON="bad/cut.dds"),
+     [refused("Image", "bad/cut.dds")] * 3),
     ("directory fallback font and box",
      {"bad/dir.ttf": DIRECTORY, "bad/box.png": DIRECTORY},
      dict(FALLBACK_FONT="bad/dir.ttf", DIALOG_BOX="bad/box.png"),

@@ -8,6 +8,7 @@
 #include "support/engine_fixture.h"
 #include "system/filecheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -255,6 +256,59 @@ TEST_F(FileCheckTest, Oggs)
         {"directory", "dir.ogg", "", FileVerdict::Unreadable, "is a directory"},
     };
     for (const FileCase &c : cases) check(c, checkOggFile);
+}
+
+// A DDS file: the header for an uncompressed RGBA or a DXT1 image, then
+// held bytes of pixel data.
+std::string dds(uint32_t width, uint32_t height, bool dxt1, uint32_t mipmaps, size_t held)
+{
+    std::string out = "DDS ";
+    const uint32_t linear = dxt1 ? std::max(1u, width / 4) * std::max(1u, height / 4) * 8 : 0;
+    for (uint32_t v : {124u, 0x1007u, height, width, linear, 0u, mipmaps}) put32(out, v);
+    out += std::string(44, '\0');
+    if (dxt1) {
+        for (uint32_t v : {32u, 0x04u}) put32(out, v);
+        out += "DXT1";
+        for (int i = 0; i < 5; i++) put32(out, 0);
+    } else {
+        for (uint32_t v : {32u, 0x41u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) put32(out, v);
+    }
+    for (int i = 0; i < 5; i++) put32(out, 0);
+    return out + std::string(held, '\0');
+}
+
+TEST_F(FileCheckTest, DdsImages)
+{
+    const std::vector<FileCase> cases = {
+        {"rgba", "rgba.dds", dds(8, 8, false, 1, 256), FileVerdict::Readable, ""},
+        {"dxt1 with its mipmaps", "dxt.dds", dds(8, 8, true, 4, 32 + 10), FileVerdict::Readable, ""},
+        {"header cut", "head.dds", dds(8, 8, false, 1, 0).substr(0, 60), FileVerdict::Refused, "header runs past"},
+        {"pixels cut", "cut.dds", dds(1024, 1024, false, 1, 4000), FileVerdict::Refused, "runs past the end"},
+        {"dxt1 mipmaps cut", "dxtcut.dds", dds(8, 8, true, 4, 40), FileVerdict::Refused, "runs past the end"},
+        {"too large to count", "huge.dds", dds(65536, 65536, false, 1, 16), FileVerdict::Refused, "too large"},
+        {"not DDS", "text.dds", std::string(200, 'x'), FileVerdict::Refused, "not a DDS file"},
+        {"directory", "dir.dds", "", FileVerdict::Unreadable, "is a directory"},
+        {"png is left to raylib", "image.png", "not checked", FileVerdict::Readable, ""},
+    };
+    for (const FileCase &c : cases) check(c, checkImageFile);
+}
+
+TEST_F(FileCheckTest, RefusedImageNeverReachesRaylib)
+{
+    std::string cut = file("cut.dds", dds(1024, 1024, false, 1, 4000));
+    Texture texture = {};
+    std::string out = captureStdout([&] { texture = loadImageTexture(cut.c_str()); });
+    EXPECT_EQ(texture.id, 0u);
+    EXPECT_TRUE(fake::callsNamed("LoadTexture").empty());
+    EXPECT_EQ(logLines(out), std::vector<std::string>{"Image could not be loaded (its pixel data runs past the end "
+                                                      "of the file): " + cut});
+    Image image = {};
+    captureStdout([&] { image = loadImageFile(cut.c_str()); });
+    EXPECT_EQ(image.data, nullptr);
+    EXPECT_TRUE(fake::callsNamed("LoadImage").empty());
+    captureStdout([&] { texture = loadImageTexture(file("fine.png", "x").c_str()); });
+    EXPECT_EQ(fake::callsNamed("LoadTexture").size(), 1u);
+    releaseTexture(texture);
 }
 
 // A QOA file: its header, then one frame header naming samples in a frame of
