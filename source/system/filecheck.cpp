@@ -91,6 +91,13 @@ std::string cmapProblem(const unsigned char *cmap, uint64_t length)
         uint64_t size = format >= 8 && format != 14 ? be32(cmap + at + 4) : be16(cmap + at + 2);
         if (format == 14) size = be32(cmap + at + 2);
         if (at + size > length) return "its 'cmap' table points past its own end";
+        // The segment and group arrays the reader walks, against the table
+        // (a large subtable's own 16-bit length may have wrapped).
+        uint64_t arrays = 0;
+        if (format == 4) arrays = 16 + 4 * static_cast<uint64_t>(be16(cmap + at + 6));
+        if ((format == 12 || format == 13) && at + 16 <= length)
+            arrays = 16 + 12 * static_cast<uint64_t>(be32(cmap + at + 12));
+        if (at + arrays > length) return "its 'cmap' table points past its own end";
     }
     return "";
 }
@@ -100,13 +107,10 @@ std::string fontProblem(const std::vector<unsigned char> &data)
     const uint64_t size = data.size();
     const unsigned char *p = data.data();
     if (size < 12) return "it is too short to be a TrueType or OpenType font";
-    uint64_t base = 0;
-    if (std::memcmp(p, "ttcf", 4) == 0) {
-        // A collection: raylib takes its first font.
-        if (size < 16) return "its collection header runs past the end of the file";
-        base = be32(p + 12);
-        if (base + 12 > size) return "its first font lies past the end of the file";
-    }
+    // raylib reads the font at the start of the file, never one out of a
+    // collection.
+    const uint64_t base = 0;
+    if (std::memcmp(p, "ttcf", 4) == 0) return "it is a font collection, not a single font";
     if (!sfntTag(p + base)) return "it is not a TrueType or OpenType font";
     uint64_t count = be16(p + base + 4);
     if (count == 0) return "it has no tables";
@@ -247,8 +251,8 @@ std::string bmfontProblem(const std::string &text, const std::string &directory)
     for (int i = 0; i < count; i++) {
         if (!reader.next(line)) return cut;
         int id, x, y, w, h, offsetX, offsetY, advance, page;
-        if (std::sscanf(line.c_str(), "char id=%i x=%i y=%i width=%i height=%i xoffset=%i yoffset=%i xadvance=%i page=%i",
-                        &id, &x, &y, &w, &h, &offsetX, &offsetY, &advance, &page) != 9)
+        const char *glyphLine = "char id=%i x=%i y=%i width=%i height=%i xoffset=%i yoffset=%i xadvance=%i page=%i";
+        if (std::sscanf(line.c_str(), glyphLine, &id, &x, &y, &w, &h, &offsetX, &offsetY, &advance, &page) != 9)
             return "glyph line " + std::to_string(i + 1) + " is not a whole char line";
         int64_t top = static_cast<int64_t>(y) + static_cast<int64_t>(height) * page;
         if (areaWidth == 0 && areaHeight == 0) continue;

@@ -151,6 +151,7 @@ TEST_F(FileCheckTest, Fonts)
         {"zero bytes", "empty.ttf", "", FileVerdict::Unreadable, "is empty"},
         {"directory", "dir.ttf", "", FileVerdict::Unreadable, "is a directory"},
         {"missing", "", "", FileVerdict::Unreadable, "cannot be opened"},
+        {"font collection", "set.ttf", "ttcf" + font.substr(4), FileVerdict::Refused, "font collection"},
         {"not a font", "text.ttf", std::string(2000, 'x'), FileVerdict::Refused, "not a TrueType or OpenType font"},
         {"glyph offset outside glyf", "loca.ttf", badLoca, FileVerdict::Refused, "'loca' table points past"},
         {"another font format", "font.bdf", "STARTFONT 2.1", FileVerdict::Readable, ""},
