@@ -6,6 +6,7 @@
 #include "dialogs/dialogtext.h"
 #include "graphics/gamelogic.h"
 #include "support/engine_fixture.h"
+#include "unit/alloc_failure.h"
 
 #include <cmath>
 #include <cstring>
@@ -896,6 +897,41 @@ TEST_F(DialogTest, ArgumentErrorsLeaveTheDialogOpenWithWhatWasReadSoFar)
         EXPECT_EQ(choices, row.labels) << row.call;
         EXPECT_EQ(choicePage, row.choicePage) << row.call;
     }
+}
+
+// Running out of memory while the texts are copied is a Lua error naming the
+// function, like a bad argument: the dialog is open with what was copied.
+// Allocations of a megabyte or more fail here.
+TEST_F(DialogTest, OutOfMemoryWhileCopyingTextsIsALuaError)
+{
+    ASSERT_EQ(run("many = {} for i = 1, 100000 do many[i] = 'p' end big = string.rep('b', 2 << 20)"), "");
+    struct Row {
+        const char *call;
+        Texts pages, labels;
+    };
+    const Row rows[] = {
+        {"dialogBox(many, {'x'})", {"old"}, {"c"}},    // the list itself
+        {"dialogBox({'p', big}, {'x'})", {"p", ""}, {"c"}}, // a page
+        {"dialogBox({'p'}, many)", {"p"}, {"c"}},
+        {"dialogBox({'p'}, {'x', big})", {"p"}, {"x", ""}},
+    };
+    for (const Row &row : rows) {
+        showDialog = false;
+        messageGlobal = {"old"};
+        choices = {"c"};
+        std::string error;
+        {
+            FailLargeAllocations fail(size_t{1} << 20);
+            error = run(row.call);
+        }
+        EXPECT_EQ(error, std::string("[string \"") + row.call + "\"]:1: dialogBox: out of memory");
+        EXPECT_TRUE(showDialog) << row.call;
+        EXPECT_EQ(messageGlobal, row.pages) << row.call;
+        EXPECT_EQ(choices, row.labels) << row.call;
+    }
+    EXPECT_EQ(run("dialogBox({'p', big}, many)"), "");
+    EXPECT_EQ(messageGlobal[1].size(), size_t{2} << 20);
+    EXPECT_EQ(choices.size(), 100000u);
 }
 
 TEST_F(DialogTest, ScriptSeesTheDialogCloseInTheFrameOfTheLastConfirmAndReadsTheAnswer)

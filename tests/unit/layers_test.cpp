@@ -3,6 +3,7 @@
 #include "graphics/gamelogic.h"
 #include "graphics/scene.h"
 #include "support/engine_fixture.h"
+#include "unit/alloc_failure.h"
 #include "system/cleanup.h"
 
 #include <cmath>
@@ -192,6 +193,50 @@ TEST_F(LayersTest, RefusesAHugeLoadIndexWithAnErrorNamingIndexAndLimit)
     EXPECT_EQ(backgroundTextures.size(), 2u);
     EXPECT_TRUE(characterTextures.empty());
     EXPECT_EQ(fake::state().textureLoads, 1);
+    EXPECT_EQ(lua("loadCharacter('b.png', 65535)"), std::vector<std::string>{});
+    EXPECT_EQ(characterTextures.size(), 65536u);
+}
+
+// No index makes a slot array try an absurd allocation: indexes are checked
+// before anything grows. When growing to a valid index runs out of memory,
+// the load is a Lua error naming the function and nothing changes: the slot
+// it would have emptied keeps its texture. Allocations of a megabyte or more
+// fail here; 65,536 slots need several.
+TEST_F(LayersTest, HugeIndexesAllocateNothingAndRunningOutOfMemoryChangesNothing)
+{
+    lua("loadBackground('a.png', 0) loadCharacter('a.png', 0)");
+    backgroundTextures.shrink_to_fit(); // room left by earlier tests would hide the growth
+    characterTextures.shrink_to_fit();
+    const unsigned background = backgroundTextures[0].texture.id, character = characterTextures[0].texture.id;
+    struct Row {
+        const char *call, *error;
+    };
+    const Row rows[] = {
+        {"loadBackground('b.png', 2^31 - 1)", "loadBackground: slot index 2147483647 is above the limit of 65535"},
+        {"loadCharacter('b.png', math.maxinteger)", nullptr}, // low 32 bits: -1, logged
+        {"loadBackground('b.png', math.mininteger)", nullptr}, // low 32 bits: 0, loads
+        {"drawBackground(0, 0, 1, 2^31 - 1) stopDrawBackground(2^31 - 1) unloadBackground(-2^31)", nullptr},
+        {"drawCharacter(0, 0, 1, math.maxinteger) stopDrawCharacter(-1) unloadCharacter(2^31 - 1)", nullptr},
+        {"loadBackground('b.png', 65535)", "loadBackground: out of memory"},
+        {"loadCharacter('b.png', 65535)", "loadCharacter: out of memory"},
+    };
+    for (const Row &row : rows) {
+        std::string error;
+        FailLargeAllocations fail(size_t{1} << 20);
+        runCapture(row.call, &error);
+        if (row.error) {
+            EXPECT_EQ(error, std::string("[string \"") + row.call + "\"]:1: " + row.error);
+        } else {
+            EXPECT_EQ(error, "") << row.call;
+            EXPECT_EQ(fail.refused(), 0) << row.call;
+        }
+    }
+    EXPECT_EQ(backgroundTextures.size(), 1u);
+    EXPECT_EQ(characterTextures.size(), 1u);
+    EXPECT_NE(backgroundTextures[0].texture.id, background); // replaced by the load into slot 0
+    EXPECT_EQ(characterTextures[0].texture.id, character);
+    EXPECT_EQ(fake::state().liveTextures.count(character), 1u);
+    EXPECT_EQ(fake::state().badReleases, 0);
     EXPECT_EQ(lua("loadCharacter('b.png', 65535)"), std::vector<std::string>{});
     EXPECT_EQ(characterTextures.size(), 65536u);
 }

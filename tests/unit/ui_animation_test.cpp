@@ -4,6 +4,7 @@
 #include "graphics/gamelogic.h"
 #include "graphics/scene.h"
 #include "support/engine_fixture.h"
+#include "unit/alloc_failure.h"
 #include "system/cleanup.h"
 
 #include <cstdio>
@@ -227,6 +228,29 @@ TEST_F(UIAnimationTest, WrapsLoopsAndRestartsFromFrameZeroAfterAStop)
     fake::state().frameTime = 0.001f;
     lua("playAnimationUI()");
     EXPECT_EQ(frame(), ids[0]);
+}
+
+// Running out of memory while the frame names are made is a Lua error naming
+// the function; the frames loaded stay. Allocations of a megabyte or more fail.
+TEST_F(UIAnimationTest, OutOfMemoryWhileLoadingIsALuaErrorAndKeepsTheFrames)
+{
+    touchSequence("walk", 2);
+    lua("loadAnimationUI('" + dir + "', 'walk', 0.1)");
+    ASSERT_EQ(framesUI.size(), 2u);
+    const std::vector<Texture> loaded = framesUI;
+    for (const char *call : {"loadAnimationUI(string.rep('d', 2 << 20), 'walk', 0.5)",
+                             "loadAnimationUI('.', string.rep('w', 2 << 20))"}) {
+        std::string error;
+        {
+            FailLargeAllocations fail(size_t{1} << 20);
+            error = quietRun(call);
+        }
+        EXPECT_NE(error.find("loadAnimationUI: out of memory"), std::string::npos) << error;
+        ASSERT_EQ(framesUI.size(), 2u);
+        EXPECT_EQ(framesUI[0].id, loaded[0].id);
+        EXPECT_EQ(frameDuration, 0.1f);
+    }
+    EXPECT_EQ(fake::state().liveTextures.size(), 2u);
 }
 
 TEST_F(UIAnimationTest, EmptyShorterAndReleasedSequencesAreSafe)
