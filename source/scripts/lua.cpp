@@ -151,7 +151,7 @@ lua_State *newScriptState()
 int raiseEngineError(lua_State *state, const char *message)
 {
     lua_Debug call;
-    const char *name = "engine";
+    const char *name = "?";
     if (lua_getstack(state, 0, &call) && lua_getinfo(state, "n", &call) && call.name) name = call.name;
     return luaL_error(state, "%s: %s", name, message);
 }
