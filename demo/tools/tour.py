@@ -27,6 +27,12 @@ HARNESS_DIR = os.path.join(ROOT, "tests", "e2e")
 SCRIPT_ERRORS = ("Lua error: ", "Error in EventLoop: ")
 
 
+def time_scale():
+    """The harness's factor for every wait (EMAKI_E2E_TIME_SCALE), for a
+    slow machine or a run under a checker."""
+    return float(os.environ.get("EMAKI_E2E_TIME_SCALE") or 1)
+
+
 def game_files(game_dir):
     """Every file of a game folder, by relative path, as bytes (tools/ left out)."""
     files = {}
@@ -89,7 +95,7 @@ class Tour:
         return False
 
     def expect(self, marker, timeout=20):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * time_scale()
         while not self.seen(marker):
             if time.monotonic() > deadline:
                 raise AssertionError("the tour waited %s s for %r\n%s" % (timeout, marker, self.run.tail()))
@@ -99,7 +105,7 @@ class Tour:
 
     def advance_until(self, marker, timeout=40):
         """Presses Enter, as a reader turning pages, until `marker` shows."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * time_scale()
         while not self.seen(marker):
             if time.monotonic() > deadline:
                 raise AssertionError("pages kept coming for %s s before %r\n%s" % (timeout, marker, self.run.tail()))
