@@ -1,9 +1,10 @@
 """Bad files where a game expects images, fonts, sounds, music and videos: a
-corrupted PNG, a zero-byte image, a directory in the file's place, a truncated
-WAV, OGG or QOA, a tracker module or a DDS image cut short, a font file that is not a font or is cut short (TrueType, and the
+corrupted PNG, a zero-byte image, a directory in the file's place, a WAV, Ogg
+or QOA file with no sound in it or cut short, a tracker module or a DDS image
+cut short, a font file that is not a font or is cut short (TrueType, and the
 BMFont text raylib reads for the start-up font), a video file that is not a
-video. Each one must end in a clear log line, and the engine must go
-on to its next frame.
+video. Each one must end in a clear log line, and the engine must go on to
+its next frame.
 
 The cases are one table. The script cases share one run of the engine: the
 game script runs one case per frame, logging "case NAME" before the call and
