@@ -188,6 +188,17 @@ void luaClose()
 
 int scriptMemoryKB() { return L ? lua_gc(L, LUA_GCCOUNT, 0) : 0; }
 
+namespace {
+// The standard libraries, the collectgarbage guard and the engine's functions.
+int prepareState(lua_State *state)
+{
+    luaL_openlibs(state);
+    guardCollectGarbage(state);
+    luaL_loader(state);
+    return 0;
+}
+} // namespace
+
 int luaInit(const char *path)
 {
     debugWriteln("loading Lua");
@@ -201,9 +212,14 @@ int luaInit(const char *path)
         debugWriteln("Lua error: ", "cannot create a Lua state (out of memory)");
         return EXIT_SCRIPT_ERROR;
     }
-    luaL_openlibs(L);
-    guardCollectGarbage(L);
-    luaL_loader(L);
+    // Protected: running out of the memory budget here is a script error,
+    // not a panic that aborts the engine.
+    lua_pushcfunction(L, prepareState);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        debugWriteln("Lua error: ", errorText(L));
+        lua_settop(L, 0);
+        return EXIT_SCRIPT_ERROR;
+    }
     debugWriteln("Executing next Lua file: ", path);
     if (!pathExists(path)) {
         debugWriteln("Script file not found! Exiting.");

@@ -219,11 +219,17 @@ TEST_F(ScriptHostTest, RunawayScriptsStopAtTheMemoryBudgetAndGoOn)
     luaClose();
     EXPECT_EQ(scriptMemoryInUse(), 0u);
 
-    // Not even a state fits: the script cannot run, as for a script error.
-    scriptMemoryLimit = 1;
-    std::vector<std::string> lines;
-    EXPECT_EQ(init(file("any.lua", "function EventLoop() end"), &lines), EXIT_SCRIPT_ERROR);
-    EXPECT_EQ(lines.back().rfind("Lua error: ", 0), 0u);
+    // Not even a state, or not its libraries, fit: the script cannot run, as
+    // for a script error.
+    for (size_t limit : {size_t{1}, size_t{8} << 10}) {
+        luaClose();
+        scriptMemoryLimit = limit;
+        std::vector<std::string> lines;
+        EXPECT_EQ(init(file("any.lua", "function EventLoop() end"), &lines), EXIT_SCRIPT_ERROR) << limit;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("Lua error: ", 0), 0u) << lines.back();
+        EXPECT_NE(lines.back().find("memory"), std::string::npos) << lines.back();
+    }
 }
 
 // std::bad_alloc from engine work never unwinds through Lua: each script
