@@ -3,10 +3,10 @@
 The game chains loadScript many times (each link loads and shows backgrounds
 and characters, swaps images in shown slots, loads and plays a UI animation,
 replaces the text font and the dialog images, makes texture objects and leaves
-some to the collector), then runs thousands
-of frames of dialogs with choices: its own logic picks each next dialog from
-the last answer, while this test plays the player, pressing Return, Down and
-Up in a steady stream (only input turns a page or confirms a choice).
+some to the collector), then runs thousands of frames of dialogs with
+choices: its own logic picks each next dialog from the last answer, while this
+test plays the player, pressing Return, Down and Up in a steady stream (only
+input turns a page or confirms a choice).
 
 Resident memory (VmRSS, read by the script from /proc/self/status) is taken
 after the first MEASURE links and at the end, and may grow by at most 5 MB.
