@@ -77,8 +77,9 @@ class SceneTest(unittest.TestCase):
             run.wait_for_line("Frames for ui animations length: 2")
 
             # The character covers the middle of the background; black around both.
-            run.wait_for_pixel(640, 360, BLUE)
-            self.assertEqual(run.pixel(640 + 200, 360), RED)
+            # Both layers are fading in: each is waited for until fully shown.
+            run.wait_for_pixel(640, 360, BLUE, tolerance=0)
+            run.wait_for_pixel(640 + 200, 360, RED, tolerance=0)
             self.assertEqual(run.pixel(640 - 300, 100), RED)
             self.assertEqual(run.pixel(100, 360), BLACK)
 
