@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,14 +28,28 @@ inline void quietConsole()
     }
 }
 
-// A directory of this process's own for files the engine is to read.
+// Removes the scratch directory at exit, but for libFuzzer's own job logs
+// (fuzz-N.log, written to the working directory with -jobs).
+inline int removeScratchEntry(const char *path, const struct stat *, int type, struct FTW *where)
+{
+    std::string_view name(path + where->base);
+    if (type == FTW_F && name.substr(0, 5) == "fuzz-" && name.size() > 4 && name.substr(name.size() - 4) == ".log")
+        return 0;
+    if (type == FTW_DP) rmdir(path);
+    else unlink(path);
+    return 0;
+}
+
+// A directory of this process's own for files the engine is to read; gone
+// when the process ends.
 inline const std::string &scratchDir()
 {
+    // The path outlives the string, which static destruction may end first.
+    static char path[] = "/tmp/emaki-fuzz-XXXXXX";
     static const std::string dir = [] {
-        char path[] = "/tmp/emaki-fuzz-XXXXXX";
-        const char *made = mkdtemp(path);
-        if (!made) std::abort();
-        return std::string(made);
+        if (!mkdtemp(path)) std::abort();
+        std::atexit([] { nftw(path, removeScratchEntry, 8, FTW_DEPTH | FTW_PHYS); });
+        return std::string(path);
     }();
     return dir;
 }
