@@ -7,6 +7,7 @@
 // around it. Each engine benchmark therefore has a twin that makes the same
 // stand-in calls directly: the engine's share is the difference between the
 // two. The records are dropped after every frame.
+#include "quiet_stdout.h"
 #include "graphics/gamelogic.h"
 #include "scripts/lua.h"
 #include "support/fake_raylib.h"
@@ -14,35 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace {
 
 constexpr int LAYER_SLOTS = 64;
 constexpr int SCRIPT_DRAWS = 1000;
-
-// Standard output goes to /dev/null while it lives (the log lines written by
-// the script host while it sets up a state).
-struct QuietStdout {
-    int saved;
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 //----------------------------------------------------------------------------
 // Layers

@@ -1,14 +1,12 @@
 // Engine work outside the frame: reading the settings file and writing one
 // console log line. Standard output goes to /dev/null while they run, so the
 // figures are the engine's formatting and the write itself, not a terminal.
+#include "quiet_stdout.h"
 #include "system/abstraction.h"
 #include "system/config.h"
 #include "variables/variables.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,24 +14,6 @@
 #include <string>
 
 namespace {
-
-struct QuietStdout {
-    int saved;
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 // The benchmark scene's settings file, in a temporary folder.
 std::string writeSettings()
