@@ -13,17 +13,8 @@ void loadMusic(const char *path)
 {
     // raylib feeds a stream by reading until a buffer is full, going back to
     // the start at the end: a file with no frames to read never fills one.
-    FileCheck check = checkSoundFile(path);
-    Music loaded = {};
-    if (check.verdict == FileVerdict::Refused) {
-        debugWriteln("Music could not be loaded (", check.reason, "): ", path);
-    } else {
-        // raylib's WAV reader keeps to the frames a file cut short holds.
-        if (check.framesHeld < check.framesNamed)
-            debugWriteln("Music file is cut short, playing the ", check.framesHeld, " of ", check.framesNamed,
-                         " frames it holds: ", path);
-        loaded = LoadMusicStream(path);
-    }
+    // raylib's WAV reader keeps to the frames a file cut short holds.
+    Music loaded = fileUsable(checkSoundFile(path), "Music", path) ? LoadMusicStream(path) : Music{};
     // A replaced stream would stay allocated and unreachable; left playing
     // unfed, it would also repeat its last buffer.
     unloadMusic();

@@ -11,13 +11,7 @@
 
 namespace {
 
-bool imageFileUsable(const char *path)
-{
-    FileCheck check = checkImageFile(path);
-    if (check.verdict != FileVerdict::Refused) return true;
-    debugWriteln("Image could not be loaded (", check.reason, "): ", path);
-    return false;
-}
+bool imageFileUsable(const char *path) { return fileUsable(checkImageFile(path), "Image", path); }
 
 } // namespace
 
@@ -66,13 +60,7 @@ int fontSizeForScale(float displayScale)
 
 bool textFontHeld() { return textFont.texture.id != 0 || textFont.glyphs != nullptr; }
 
-bool fontFileUsable(const char *path)
-{
-    FileCheck check = checkFontFile(path);
-    if (check.verdict != FileVerdict::Refused) return true;
-    debugWriteln("Font could not be loaded (", check.reason, "): ", path);
-    return false;
-}
+bool fontFileUsable(const char *path) { return fileUsable(checkFontFile(path), "Font", path); }
 
 Font loadFallbackFont(const char *path)
 {

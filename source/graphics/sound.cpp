@@ -33,15 +33,7 @@ void releaseFinishedSounds()
 // refused. raylib's WAV reader keeps to the frames a file cut short holds.
 Sound loadCheckedSound(const std::string &path)
 {
-    FileCheck check = checkSoundFile(path);
-    if (check.verdict == FileVerdict::Refused) {
-        debugWriteln("Sound could not be loaded (", check.reason, "): ", path);
-        return Sound{};
-    }
-    if (check.framesHeld < check.framesNamed)
-        debugWriteln("Sound file is cut short, playing the ", check.framesHeld, " of ", check.framesNamed,
-                     " frames it holds: ", path);
-    return LoadSound(path.c_str());
+    return fileUsable(checkSoundFile(path), "Sound", path) ? LoadSound(path.c_str()) : Sound{};
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // system.filecheck: font, image and sound files checked before raylib reads them.
 #include "system/filecheck.h"
 
+#include "system/abstraction.h"
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -499,4 +501,16 @@ FileCheck checkSoundFile(const std::string &path)
     if (hasFileExtension(path, ".qoa")) return qoaCheck(in, size);
     if (hasFileExtension(path, ".mod")) return modCheck(size);
     return FileCheck{};
+}
+
+bool fileUsable(const FileCheck &check, const char *kind, const std::string &path)
+{
+    if (check.verdict == FileVerdict::Refused) {
+        debugWriteln(kind, " could not be loaded (", check.reason, "): ", path);
+        return false;
+    }
+    if (check.framesHeld < check.framesNamed)
+        debugWriteln(kind, " file is cut short, playing the ", check.framesHeld, " of ", check.framesNamed,
+                     " frames it holds: ", path);
+    return true;
 }

@@ -6,7 +6,7 @@
 // a sound with no frames divides by zero on the audio thread. These checks
 // read the file's own structure (the table directory, the RIFF chunks, the
 // Ogg pages, ...) and say whether raylib may have it. They use no raylib and
-// only read the file.
+// only read the file; fileUsable turns a verdict into the engine's log line.
 //
 // Files that cannot be read at all (missing, a directory, empty) are left to
 // raylib, which refuses them with its own warning; the checks report them
@@ -60,3 +60,9 @@ FileCheck checkOggFile(const std::string &path);
 // file: its whole header is there. Other sound formats: only whether the
 // file can be read.
 FileCheck checkSoundFile(const std::string &path);
+
+// Whether raylib may have the file. A refused one gets the line
+// "<kind> could not be loaded (<reason>): <path>" and the answer false; a WAV
+// cut short gets "<kind> file is cut short, playing the N of M frames it
+// holds: <path>" and the answer true. kind is "Image", "Font", "Music", ...
+bool fileUsable(const FileCheck &check, const char *kind, const std::string &path);
