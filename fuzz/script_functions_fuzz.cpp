@@ -4,10 +4,12 @@
 // with a short scenario of formats, frames, events, skips and close requests
 // the input picks) with arguments of every kind (nil, booleans, integers at the 32- and 64-bit
 // edges, floats with NaN and infinities, empty, huge and binary strings,
+// paths far too long and paths holding a NUL byte,
 // tables with and without metatables, functions, userdata of the wrong kind,
 // texture objects from earlier calls, missing and extra arguments), each in a
 // protected call; game and menu frames with scripted input; script reloads;
-// full collections; and EventLoop hooks that call the engine from Lua.
+// full collections; collectors that chain to another script while their
+// state closes; and EventLoop hooks that call the engine from Lua.
 //
 // Never a crash or a sanitizer report, and at the end, after the engine's
 // own shutdown, every texture, font, music stream and sound the run loaded
@@ -121,7 +123,17 @@ const char *const snippets[] = {
     "return function() local x = {} for i = 1, 200 do x[i] = string.rep('y', i) end end",
     "return function() playVideo('intro.y4m') end",
     "return function() setmetatable({}, {__gc = function() playVideo('v.y4m') end}) end",
+    // Collectors that chain or switch state while their state closes (the
+    // next script starts with luaExec's own text as its path).
+    "return function() setmetatable({}, {__gc = function() loadScript(string.rep('p', 5000)) end}) end",
+    "return function() setmetatable({}, {__gc = function() loadScript('b.lua') setGameState(3) end}) end",
+    // Paths holding a NUL byte.
+    "return function() loadAnimationUI('anim\\0', 'walk') end",
+    "return function() playSfx('sfx.wav\\0.mp3') loadTexture('img.png\\0') end",
 };
+
+// A path far longer than any file name.
+const std::string longPath(5000, 'p');
 
 constexpr int POOL_SIZE = 32;
 
@@ -201,7 +213,12 @@ void pushString(lua_State *L, Run &run)
 {
     FuzzedDataProvider &in = run.in;
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: lua_pushstring(L, paths[in.ConsumeIntegralInRange<size_t>(0, std::size(paths) - 1)]); break;
+    case 0: {
+        size_t which = in.ConsumeIntegralInRange<size_t>(0, std::size(paths));
+        if (which < std::size(paths)) lua_pushstring(L, paths[which]);
+        else lua_pushlstring(L, longPath.data(), longPath.size());
+        break;
+    }
     case 1:
         run.bytes = in.ConsumeRandomLengthString(64);
         lua_pushlstring(L, run.bytes.data(), run.bytes.size());
@@ -594,11 +611,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 0:
         case 1: gameStep(run); break;
         case 2: setHook(L, run); break;
-        case 3:
-            luaExec = paths[in.ConsumeIntegralInRange<size_t>(0, std::size(paths) - 1)];
+        case 3: {
+            size_t which = in.ConsumeIntegralInRange<size_t>(0, std::size(paths));
+            luaExec = which < std::size(paths) ? std::string(paths[which]) : longPath;
             luaReload = true;
             trace("loadScript from the engine: ", luaExec);
             break;
+        }
         case 4:
             trace("collect");
             collectGarbage(L);

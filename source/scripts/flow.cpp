@@ -1,13 +1,17 @@
 // scripts: the functions that steer the engine itself.
 #include "scripts/lua.h"
 
+#include "scripts/stateguard.h"
 #include "variables/variables.h"
 
 // loadScript(path): the next game script, run at the start of the next frame.
+// A script whose state is closing (its collectors run while the next script
+// starts, or at shutdown) steers nothing any more: the call is ignored.
 int luaL_loadScript(lua_State *L)
 {
     size_t len = 0;
     const char *path = luaL_checklstring(L, 1, &len);
+    if (scriptStateClosing(L)) return 0;
     return luaGuard(L, [&] {
         luaExec.assign(path, len);
         luaReload = true;
@@ -16,9 +20,11 @@ int luaL_loadScript(lua_State *L)
 }
 
 // setGameState(state): 1 menu, 2 game, 3 exit; the low 32 bits are kept.
+// Ignored from a closing state, like loadScript.
 int luaL_setGameState(lua_State *L)
 {
     lua_Integer state = luaL_checkinteger(L, 1);
+    if (scriptStateClosing(L)) return 0;
     currentGameState = static_cast<int>(static_cast<uint32_t>(state));
     return 0;
 }

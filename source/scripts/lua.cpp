@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -199,8 +200,11 @@ int prepareState(lua_State *state)
 }
 } // namespace
 
-int luaInit(const char *path)
+int luaInit(const char *scriptPath)
 {
+    // The path is often luaExec's own text, and closing the previous state
+    // runs collectors that may call loadScript: keep a copy of our own.
+    const std::string path(scriptPath);
     debugWriteln("loading Lua");
     const int replacedKB = scriptMemoryKB();
     luaClose();
@@ -221,11 +225,11 @@ int luaInit(const char *path)
         return EXIT_SCRIPT_ERROR;
     }
     debugWriteln("Executing next Lua file: ", path);
-    if (!pathExists(path)) {
+    if (!pathExists(path.c_str())) {
         debugWriteln("Script file not found! Exiting.");
         return EXIT_FILE_NOT_FOUND;
     }
-    if (luaL_loadfile(L, path) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+    if (luaL_loadfile(L, path.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
         debugWriteln("Lua error: ", errorText(L));
         lua_settop(L, 0);
         return EXIT_SCRIPT_ERROR;

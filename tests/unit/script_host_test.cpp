@@ -184,6 +184,29 @@ TEST_F(ScriptHostTest, CollectorsRunWhileAStateClosesNeitherLeakNorHang)
     EXPECT_EQ(run("assert(collectgarbage('count') > 0) assert(collectgarbage() == 0)"), "");
 }
 
+// The game phase hands luaInit luaExec's own text. A collector of the state
+// being closed that calls loadScript (with a path long enough to move the
+// text) or setGameState steers nothing: the next script is the one asked for.
+TEST_F(ScriptHostTest, CollectorsOfAClosingStateCannotChainOrSwitchState)
+{
+    ASSERT_EQ(init(file("router.lua", "setmetatable({}, {__gc = function()\n"
+                                      "    loadScript(string.rep('p', 4096))\n"
+                                      "    setGameState(1)\n"
+                                      "end})\n")),
+              EXIT_OK);
+    luaExec = file("next.lua", "reached = true function EventLoop() end");
+    const std::string next = luaExec;
+    luaReload = false;
+    currentGameState = GAME_STATE_GAME;
+    std::vector<std::string> lines;
+    EXPECT_EQ(init(luaExec, &lines), EXIT_OK);
+    EXPECT_EQ(lines.back(), "Executing next Lua file: " + next);
+    EXPECT_EQ(luaExec, next);
+    EXPECT_FALSE(luaReload);
+    EXPECT_EQ(currentGameState, GAME_STATE_GAME);
+    EXPECT_EQ(run("assert(reached)"), "");
+}
+
 // A script that allocates without end gets Lua's memory error at the budget
 // instead of growing the engine until the system kills it, and its next frame
 // runs as usual; all of its memory is counted and given back when it closes.
