@@ -25,10 +25,12 @@ namespace {
 // Time gathered towards the next frame change.
 float frameTime = 0.0f;
 
-bool pathExists(const std::string &path)
+// A frame is a regular file: a directory or a device in its place ends the
+// sequence like a missing number.
+bool frameFileExists(const std::string &path)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // "%s-%03d.png": the number has at least three digits.
@@ -73,7 +75,12 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
         for (int number = 1;; number++) {
             std::string fileName = frameFileName(baseName, number);
             std::string path = directory + "/" + fileName;
-            if (!pathExists(path)) break;
+            if (!frameFileExists(path)) break;
+            if (number > MAX_UI_FRAMES) {
+                debugWriteln("loadAnimationUI: the sequence stops at the limit of ", MAX_UI_FRAMES, " frames; ",
+                             fileName, " and the frames after it are not loaded");
+                break;
+            }
             debugWriteln(fileName);
             frames.emplace_back(); // room first, so a loaded texture is never dropped
             frames.back() = trackTexture(loadImageTexture(path.c_str()));

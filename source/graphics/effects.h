@@ -10,7 +10,13 @@
 extern int screenWidth;
 extern int screenHeight;
 
-// Builds the frame list dir/base-001.png, base-002.png, ... up to the first gap.
+// The most frames one sequence loads. Past it the load stops with one log
+// line: without a limit a sequence of many small files holds the engine in
+// the load and fills the GPU memory.
+constexpr int MAX_UI_FRAMES = 4096;
+
+// Builds the frame list dir/base-001.png, base-002.png, ... up to the first
+// number that is not a regular file, and at most MAX_UI_FRAMES frames.
 std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const std::string &baseName);
 
 // Draws the current UI animation frame and advances it; once per frame.

@@ -11,7 +11,7 @@
 // loadMusic(path): replaces the music stream.
 int luaL_loadMusic(lua_State *L)
 {
-    const char *path = luaL_checkstring(L, 1);
+    const char *path = checkPath(L, 1);
     loadMusic(path);
     return 0;
 }
@@ -39,7 +39,7 @@ int luaL_unloadMusic(lua_State *)
 int luaL_playSfx(lua_State *L)
 {
     size_t len = 0;
-    const char *path = luaL_checklstring(L, 1, &len);
+    const char *path = checkPath(L, 1, &len);
     try {
         playSfx(std::string(path, len));
     } catch (const std::exception &e) {

@@ -47,9 +47,6 @@ void replaceTexture(Texture &texture, const std::string &path)
     texture = trackTexture(loadImageTexture(path.c_str()));
 }
 
-// The string argument 1 up to its first zero byte.
-std::string pathArgument(const char *text, size_t len) { return std::string(text, strnlen(text, len)); }
-
 } // namespace
 
 // dialogBox(pages, choices [, choicePage [, typingSpeed]])
@@ -82,9 +79,9 @@ int luaL_getAnswerValue(lua_State *L)
 int luaL_setDialogBoxBackground(lua_State *L)
 {
     size_t len = 0;
-    const char *text = luaL_checklstring(L, 1, &len);
+    const char *text = checkPath(L, 1, &len);
     return luaGuard(L, [&] {
-        const std::string filename = pathArgument(text, len);
+        const std::string filename(text, len);
         debugWriteln("Set dialog background to: ", filename);
         replaceTexture(dialogBackgroundTex, filename);
         return 0;
@@ -95,9 +92,9 @@ int luaL_setDialogBoxBackground(lua_State *L)
 int luaL_setDialogBoxEndIndicatorTexture(lua_State *L)
 {
     size_t len = 0;
-    const char *text = luaL_checklstring(L, 1, &len);
+    const char *text = checkPath(L, 1, &len);
     return luaGuard(L, [&] {
-        replaceTexture(circle, pathArgument(text, len));
+        replaceTexture(circle, std::string(text, len));
         return 0;
     });
 }

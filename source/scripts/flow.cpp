@@ -10,7 +10,7 @@
 int luaL_loadScript(lua_State *L)
 {
     size_t len = 0;
-    const char *path = luaL_checklstring(L, 1, &len);
+    const char *path = checkPath(L, 1, &len);
     if (scriptStateClosing(L)) return 0;
     return luaGuard(L, [&] {
         luaExec.assign(path, len);

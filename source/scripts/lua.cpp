@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -147,6 +148,15 @@ lua_State *newScriptState()
     lua_State *state = lua_newstate(limitedAlloc, nullptr);
     if (state) lua_atpanic(state, panic);
     return state;
+}
+
+const char *checkPath(lua_State *state, int arg, size_t *length)
+{
+    size_t len = 0;
+    const char *path = luaL_checklstring(state, arg, &len);
+    if (std::memchr(path, '\0', len)) luaL_argerror(state, arg, "path holds a NUL byte");
+    if (length) *length = len;
+    return path;
 }
 
 int raiseEngineError(lua_State *state, const char *message)

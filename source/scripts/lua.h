@@ -49,6 +49,12 @@ size_t scriptMemoryInUse();
 // scriptMemoryLimit. nullptr when even that little memory is refused.
 lua_State *newScriptState();
 
+// Argument arg as a path: a string (or number) holding no NUL byte. The
+// system would see only the text before the byte, so a path holding one is
+// refused with the standard argument error: "bad argument #N to 'name' (path
+// holds a NUL byte)". length, when given, receives the path's length.
+const char *checkPath(lua_State *L, int arg, size_t *length = nullptr);
+
 // Raises the Lua error "<function>: <message>" for the script function that is
 // running, with the script's file and line in front as luaL_error puts them.
 int raiseEngineError(lua_State *L, const char *message);

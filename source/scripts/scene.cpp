@@ -60,7 +60,7 @@ int luaL_loadBackground(lua_State *L)
         prepareLayerSlot(backgroundTextures, index);
         return 0;
     });
-    const char *path = luaL_checkstring(L, 1);
+    const char *path = checkPath(L, 1);
     loadBackgroundTexture(index, path);
     return 0;
 }
@@ -103,7 +103,7 @@ int luaL_loadCharacter(lua_State *L)
         prepareLayerSlot(characterTextures, index);
         return 0;
     });
-    const char *path = luaL_checkstring(L, 1);
+    const char *path = checkPath(L, 1);
     loadCharacterTexture(index, path);
     return 0;
 }
@@ -193,8 +193,8 @@ int luaL_isCameraMoving(lua_State *L)
 int luaL_loadUIAnimation(lua_State *L)
 {
     size_t directoryLength = 0, baseLength = 0;
-    const char *directory = luaL_checklstring(L, 1, &directoryLength);
-    const char *baseName = luaL_checklstring(L, 2, &baseLength);
+    const char *directory = checkPath(L, 1, &directoryLength);
+    const char *baseName = checkPath(L, 2, &baseLength);
     int argumentCount = lua_gettop(L);
     int loaded = luaGuard(L, [&] {
         return loadAnimationUI(std::string(directory, directoryLength), std::string(baseName, baseLength)) ? 1 : 0;

@@ -52,7 +52,7 @@ Color colorArgument(lua_State *L, int arg)
 // loadTexture(path) -> texture object
 int luaL_loadTexture(lua_State *L)
 {
-    const char *path = luaL_checkstring(L, 1);
+    const char *path = checkPath(L, 1);
     // The object and its metatable exist before the texture does, so a memory
     // error raised while making them cannot leave a texture unowned.
     Texture *slot = static_cast<Texture *>(lua_newuserdata(L, sizeof(Texture)));
@@ -166,7 +166,7 @@ int luaL_measureTextY(lua_State *L)
 // loadFont(path), also registered as setFont: replaces the text font.
 int luaL_loadFont(lua_State *L)
 {
-    const char *path = luaL_checkstring(L, 1);
+    const char *path = checkPath(L, 1);
     debugWriteln("Setting custom font: ", path);
     loadTextFont(path);
     return 0;

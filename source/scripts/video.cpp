@@ -12,7 +12,7 @@
 // the script goes on.
 int luaL_playVideo(lua_State *L)
 {
-    const char *path = luaL_checkstring(L, 1);
+    const char *path = checkPath(L, 1);
     videoFinished = false;
     try {
         playVideo(path);

@@ -976,7 +976,7 @@ TEST_F(DialogTest, DialogImagesAreReplacedAndTheOldOnesReleasedOnce)
     EXPECT_EQ(logLines(out), Texts{"Set dialog background to: missing.png"});
     EXPECT_EQ(dialogBackgroundTex.id, 0u);
     EXPECT_EQ(circle.id, 0u);
-    out = runCapture("setDialogBoxBackground('box\\0ignored')\nsetDialogEndIndicator('ring.png')");
+    out = runCapture("setDialogBoxBackground('box')\nsetDialogEndIndicator('ring.png')");
     EXPECT_EQ(logLines(out), Texts{"Set dialog background to: box"});
     EXPECT_EQ(fake::callsNamed("LoadTexture").back().text, "ring.png");
     EXPECT_EQ(fake::state().badReleases, 0);

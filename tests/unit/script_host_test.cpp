@@ -1,5 +1,6 @@
 #include "graphics/engine.h"
 #include "support/engine_fixture.h"
+#include "support/fake_libvlc.h"
 #include "unit/alloc_failure.h"
 
 #include <cstdio>
@@ -205,6 +206,50 @@ TEST_F(ScriptHostTest, CollectorsOfAClosingStateCannotChainOrSwitchState)
     EXPECT_FALSE(luaReload);
     EXPECT_EQ(currentGameState, GAME_STATE_GAME);
     EXPECT_EQ(run("assert(reached)"), "");
+}
+
+// The system sees a path only up to a NUL byte: "anim\0" named a folder, so
+// every frame "existed", and "silent.wav\0.mp3" skipped the WAV check. Every
+// function that takes a path refuses one, before it changes anything.
+TEST_F(ScriptHostTest, PathsHoldingANulByteAreRefusedByEveryFunctionThatTakesOne)
+{
+    struct Row {
+        const char *call;
+        const char *function;
+        int argument;
+    };
+    const Row rows[] = {
+        {"loadTexture('img.png\\0x')", "loadTexture", 1},
+        {"loadFont('font.ttf\\0')", "loadFont", 1},
+        {"setFont('font.ttf\\0')", "setFont", 1},
+        {"loadMusic('music.ogg\\0')", "loadMusic", 1},
+        {"playSfx('silent.wav\\0.mp3')", "playSfx", 1},
+        {"playVideo('intro.y4m\\0')", "playVideo", 1},
+        {"loadScript('next.lua\\0')", "loadScript", 1},
+        {"loadBackground('bg.png\\0', 0)", "loadBackground", 1},
+        {"loadCharacter('mia.png\\0', 0)", "loadCharacter", 1},
+        {"setDialogBoxBackground('box.png\\0')", "setDialogBoxBackground", 1},
+        {"setDialogEndIndicator('ring.png\\0')", "setDialogEndIndicator", 1},
+        {"loadAnimationUI('anim\\0', 'walk')", "loadAnimationUI", 1},
+        {"loadAnimationUI('anim', 'walk\\0')", "loadAnimationUI", 2},
+    };
+    const unsigned box = dialogBackgroundTex.id, ring = circle.id;
+    for (const Row &row : rows) {
+        fake::state().calls.clear();
+        luaReload = false;
+        std::string error;
+        std::string out = runCapture(row.call, &error);
+        const std::string want = "bad argument #" + std::to_string(row.argument) + " to '" + row.function +
+                                 "' (path holds a NUL byte)";
+        EXPECT_NE(error.find(want), std::string::npos) << row.call << ": " << error;
+        EXPECT_TRUE(logLines(out).empty()) << row.call << ": " << out;
+        for (const fake::Call &call : fake::state().calls)
+            EXPECT_NE(call.fn.rfind("Load", 0), 0u) << row.call << " called " << call.fn;
+        EXPECT_FALSE(luaReload) << row.call;
+    }
+    EXPECT_EQ(dialogBackgroundTex.id, box);
+    EXPECT_EQ(circle.id, ring);
+    EXPECT_EQ(fakevlc::state().liveInstances + fakevlc::state().newArgs.size(), 0u);
 }
 
 // A script that allocates without end gets Lua's memory error at the budget

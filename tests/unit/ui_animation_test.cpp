@@ -107,6 +107,25 @@ TEST_F(UIAnimationTest, LoadsANumberedSequenceUpToTheFirstGap)
     EXPECT_EQ(fake::callsNamed("LoadTexture").back().text, dir + "/long-1000.png");
 }
 
+// Only regular files are frames, and a sequence stops at MAX_UI_FRAMES with
+// one line: a folder given as "anim\0" made every frame name "exist".
+TEST_F(UIAnimationTest, OnlyRegularFilesAreFramesUpToTheLimit)
+{
+    touch("walk-001.png");
+    std::filesystem::create_directories(dir + "/walk-002.png");
+    touch("walk-003.png");
+    lua("loadAnimationUI('" + dir + "', 'walk')");
+    EXPECT_EQ(framesUI.size(), 1u);
+
+    touchSequence("many", MAX_UI_FRAMES + 2);
+    std::vector<std::string> lines = lua("loadAnimationUI('" + dir + "', 'many')");
+    EXPECT_EQ(framesUI.size(), static_cast<size_t>(MAX_UI_FRAMES));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "loadAnimationUI: the sequence stops at the limit of 4096 frames; "
+                                       "many-4097.png and the frames after it are not loaded");
+    EXPECT_EQ(lines.back(), "Frames for ui animations length: 4096");
+}
+
 TEST_F(UIAnimationTest, AdvancesTwiceOnEvery24thFrameAt60FramesPerSecond)
 {
     fakeFrames(200);
