@@ -9,7 +9,6 @@
 // BM_DialogWrap is the word wrap alone, with the fixed-width measure.
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogtext.h"
-#include "graphics/gamelogic.h"
 #include "support/fake_raylib.h"
 #include "variables/variables.h"
 

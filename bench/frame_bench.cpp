@@ -8,7 +8,7 @@
 // stand-in calls directly: the engine's share is the difference between the
 // two. The records are dropped after every frame.
 #include "quiet_stdout.h"
-#include "graphics/gamelogic.h"
+#include "graphics/layers.h"
 #include "scripts/lua.h"
 #include "support/fake_raylib.h"
 #include "variables/variables.h"

@@ -16,17 +16,18 @@
 // has been released exactly once, and every libVLC object too.
 #include "fuzz_support.h"
 
+#include "app/game.h"
+#include "app/menu.h"
+#include "app/shutdown.h"
+#include "audio/music.h"
+#include "audio/sound.h"
 #include "dialogs/dialogbox.h"
-#include "graphics/audio.h"
 #include "graphics/effects.h"
-#include "graphics/engine.h"
-#include "graphics/gamelogic.h"
+#include "scripts/input.h"
 #include "scripts/lua.h"
 #include "support/engine_fixture.h"
 #include "support/fake_libvlc.h"
 #include "support/fake_raylib.h"
-#include "system/cleanup.h"
-#include "ui/menu.h"
 #include "variables/variables.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -42,11 +43,6 @@
 #include <sys/stat.h>
 
 using fuzzsupport::check;
-
-// Private state of other modules, put back before each run.
-extern float lastKeyPressTime;
-extern Sound sfx;
-extern std::vector<Sound> earlierSounds;
 
 namespace {
 

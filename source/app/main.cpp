@@ -1,5 +1,5 @@
 // app: process entry. Command-line arguments are ignored.
-#include "graphics/engine.h"
+#include "app/engine.h"
 #include "system/config.h"
 
 #include <raylib.h>

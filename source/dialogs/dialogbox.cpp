@@ -7,7 +7,6 @@
 #include "dialogs/dialogbox.h"
 
 #include "dialogs/dialogtext.h"
-#include "graphics/gamelogic.h"
 #include "variables/variables.h"
 
 #include <algorithm>

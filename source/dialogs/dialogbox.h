@@ -32,3 +32,7 @@ void draw9SliceTexture(Texture tex, Rectangle dest, int borderSize, Color tint);
 void displayDialog(const std::vector<std::string> &pages, const std::vector<std::string> &choices,
                    int &selectedChoice, int choicePage, Font dialogFont, bool *showDialog,
                    const float &textSpeed, Texture circle, Texture dialogBackgroundTex, float scale);
+
+// The dialog box, once per game frame outside the camera: displayDialog with
+// the engine's dialog globals while showDialog is set.
+void dialogLogic();

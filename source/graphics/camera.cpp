@@ -4,10 +4,11 @@
 // moves the camera's target and zoom a fraction of the remaining way, so the
 // glide eases out exponentially. It stops once the position is within 5 units
 // and the zoom within 0.5 of the target, without snapping onto it.
-#include "graphics/gamelogic.h"
-#include "graphics/scene.h"
+#include "graphics/camera.h"
 
 #include "system/abstraction.h"
+
+#include "variables/variables.h"
 
 #include <cmath>
 

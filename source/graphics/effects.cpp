@@ -4,9 +4,9 @@
 // sequence (base-001.png, base-002.png, ... up to the first missing number)
 // stretched over the design size and drawn through the camera after the
 // layers. Frame changes follow the clock, not the frame count, so the average
-// rate holds whatever the display does. Sound effects live in sound.cpp.
+// rate holds whatever the display does. Sound effects live in audio/sound.cpp.
 #include "graphics/effects.h"
-#include "graphics/scene.h"
+
 #include "graphics/scriptdraw.h"
 
 #include "system/abstraction.h"

@@ -1,8 +1,9 @@
-// graphics.effects: UI frame animations and sound effect playback.
+// graphics.effects: the UI frame animation.
 #pragma once
 
 #include "variables/variables.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,24 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
 // Draws the current UI animation frame and advances it; once per frame.
 void playUIAnimation(std::vector<Texture> &frames, uint8_t opacity);
 
-// Loads and plays a sound effect into the sound slot.
-void playSfx(const std::string &path);
-void stopSfx();
+// Loads directory/base-001.png, -002.png, ... as the new framesUI and releases
+// the frames it replaces. On failure logs the error and returns false, with
+// framesUI unchanged.
+bool loadAnimationUI(const std::string &directory, const std::string &baseName);
 
-// Releases every sound the engine still holds (shutdown).
-void unloadSounds();
+// Sets frameDuration and logs it.
+void setAnimationFrameDuration(float seconds);
+
+// Logs the start of playAnimationUI; with an opacity, also the opacity before.
+void announceUIAnimationStart(bool withOpacity);
+
+// Starts the animation; the second form first checks that opacity lies in
+// 0..255 (logging an overflow and changing nothing when it does not).
+void startUIAnimation();
+void startUIAnimation(long long opacity);
+
+// Stops the animation and rewinds it (the frame duration goes back to 0.016).
+void stopUIAnimation();
+
+// Releases every frame and empties framesUI.
+void unloadAnimationUI();

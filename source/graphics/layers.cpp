@@ -6,8 +6,8 @@
 // drawn or released after its release. Every frame texturesLogic moves each
 // slot's fade towards shown or hidden and draws the visible ones in index
 // order, so a higher index covers a lower one and characters cover backgrounds.
-#include "graphics/gamelogic.h"
-#include "graphics/scene.h"
+#include "graphics/layers.h"
+
 #include "graphics/scriptdraw.h"
 
 #include "system/abstraction.h"

@@ -1,8 +1,10 @@
 // scripts: audio functions: the music stream and sound effects.
+#include "scripts/audio.h"
+
 #include "scripts/lua.h"
 
-#include "graphics/audio.h"
-#include "graphics/effects.h"
+#include "audio/music.h"
+#include "audio/sound.h"
 #include "system/abstraction.h"
 
 #include <exception>

@@ -3,6 +3,8 @@
 // dialogBox only fills the engine state; the dialog box picks it up in the
 // next game frame. Page and choice texts are copied (up to a zero byte), so
 // the script's tables may change afterwards.
+#include "scripts/dialog.h"
+
 #include "scripts/lua.h"
 #include "graphics/scriptdraw.h"
 

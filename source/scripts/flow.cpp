@@ -1,4 +1,6 @@
 // scripts: the functions that steer the engine itself.
+#include "scripts/flow.h"
+
 #include "scripts/lua.h"
 
 #include "scripts/stateguard.h"

@@ -3,12 +3,12 @@
 // Thin queries over raylib, except the two press queries: they share one
 // cool-down, so that a script polling every frame does not take one physical
 // press twice. Positions and sizes are raw window pixels, never scaled.
+#include "scripts/input.h"
+
 #include "scripts/lua.h"
 
 #include <raylib.h>
 
-// Clock time (GetTime) of the last press a press query accepted. Shared by
-// keys and mouse buttons, and kept across script reloads.
 float lastKeyPressTime = 0.0f;
 
 namespace {

@@ -6,7 +6,14 @@
 // context are still open, so its texture objects are released once and in time.
 #include "scripts/lua.h"
 
+#include "scripts/audio.h"
+#include "scripts/dialog.h"
+#include "scripts/flow.h"
+#include "scripts/input.h"
+#include "scripts/scene.h"
 #include "scripts/stateguard.h"
+#include "scripts/textures.h"
+#include "scripts/video.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
 

@@ -4,9 +4,9 @@
 // luaInit runs a script file in a fresh Lua state with the engine's fifty
 // functions and strict globals; luaEventLoop calls its EventLoop once per
 // frame. The bindings live in files by subsystem (flow, scene, dialog,
-// textures, input, audio, video); each reads and checks all of its arguments
-// before it creates anything with a destructor, because a Lua error is a
-// longjmp.
+// textures, input, audio, video), each with its own header; each reads and
+// checks all of its arguments before it creates anything with a destructor,
+// because a Lua error is a longjmp.
 #pragma once
 
 #include <cstddef>
@@ -79,67 +79,3 @@ int luaGuard(lua_State *L, Fn &&fn)
     }
     return raiseEngineError(L, message);
 }
-
-// flow
-int luaL_loadScript(lua_State *L);
-int luaL_setGameState(lua_State *L);
-
-// dialog
-int luaL_dialogBox(lua_State *L);
-int luaL_isDialogExecuted(lua_State *L);
-int luaL_getAnswerValue(lua_State *L);
-int luaL_setDialogBoxBackground(lua_State *L);
-int luaL_setDialogBoxEndIndicatorTexture(lua_State *L);
-
-// scene: layers, camera, UI animation
-int luaL_loadUIAnimation(lua_State *L);
-int luaL_playUIAnimation(lua_State *L);
-int luaL_stopUIAnimation(lua_State *L);
-int luaL_unloadUIAnimation(lua_State *L);
-int luaL_moveCamera(lua_State *L);
-int luaL_restoreCamera(lua_State *L);
-int luaL_isCameraMoving(lua_State *L);
-int luaL_loadCharacter(lua_State *L);
-int luaL_drawCharacter(lua_State *L);
-int luaL_stopDrawCharacter(lua_State *L);
-int luaL_unloadCharacter(lua_State *L);
-int luaL_loadBackground(lua_State *L);
-int luaL_drawBackground(lua_State *L);
-int luaL_stopDrawBackground(lua_State *L);
-int luaL_unloadBackground(lua_State *L);
-
-// video
-int luaL_playVideo(lua_State *L);
-
-// audio
-int luaL_loadMusic(lua_State *L);
-int luaL_playMusic(lua_State *L);
-int luaL_stopMusic(lua_State *L);
-int luaL_unloadMusic(lua_State *L);
-int luaL_playSfx(lua_State *L);
-int luaL_stopSfx(lua_State *L);
-
-// input, time, screen
-int luaL_getScreenHeight(lua_State *L);
-int luaL_getScreenWidth(lua_State *L);
-int luaL_isKeyPressed(lua_State *L);
-int luaL_isKeyDown(lua_State *L);
-int luaL_isMouseButtonPressed(lua_State *L);
-int luaL_getMouseX(lua_State *L);
-int luaL_getMouseY(lua_State *L);
-int luaL_getTime(lua_State *L);
-int luaL_getDeltaTime(lua_State *L);
-
-// textures and text
-int luaL_unloadFont(lua_State *L);
-int luaL_loadFont(lua_State *L);
-int luaL_loadTexture(lua_State *L);
-int luaL_drawTexture(lua_State *L);
-int luaL_drawTextureEx(lua_State *L);
-int luaL_unloadTexture(lua_State *L);
-int luaL_drawText(lua_State *L);
-int luaL_measureTextX(lua_State *L);
-int luaL_measureTextY(lua_State *L);
-int luaL_getTextureWidth(lua_State *L);
-int luaL_getTextureHeight(lua_State *L);
-int luaL_textureGC(lua_State *L);

@@ -3,12 +3,16 @@
 //
 // Each binding reads and checks its arguments in the order the engine has
 // always read them, so a bad call reports the same argument, and then calls
-// the engine side in graphics/scene.h. Slot indexes keep the low 32 bits of
+// the engine side in graphics/layers.h, camera.h and effects.h. Slot indexes keep the low 32 bits of
 // the script's integer, except in drawCharacter, which refuses values outside
 // the 32-bit range.
+#include "scripts/scene.h"
+
 #include "scripts/lua.h"
 
-#include "graphics/scene.h"
+#include "graphics/camera.h"
+#include "graphics/effects.h"
+#include "graphics/layers.h"
 #include "system/abstraction.h"
 
 #include <cstdint>

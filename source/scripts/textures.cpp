@@ -5,6 +5,8 @@
 // the collector) marks the stored texture gone (id 0), so whichever comes
 // first releases it and the other does nothing; a released texture object
 // draws nothing and measures 0.0.
+#include "scripts/textures.h"
+
 #include "scripts/lua.h"
 
 #include "graphics/scriptdraw.h"

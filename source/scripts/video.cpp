@@ -1,4 +1,6 @@
 // scripts: the video function.
+#include "scripts/video.h"
+
 #include "scripts/lua.h"
 
 #include "graphics/playback.h"

@@ -1,8 +1,6 @@
 // variables: definitions and start values of the engine state.
 #include "variables/variables.h"
 
-#include "system/abstraction.h"
-
 const char *exitCodeName(int code)
 {
     switch (code) {
@@ -92,20 +90,4 @@ void releaseFont(Font &font)
 void releaseSlotTexture(TextureEngine &slot)
 {
     releaseTexture(slot.texture);
-}
-
-void resetAllScriptValues()
-{
-    debugWriteln("Resetting all values!");
-    selectedChoice = 0;
-    for (TextureEngine &slot : characterTextures) {
-        slot.drawTexture = false;
-        releaseSlotTexture(slot);
-    }
-    for (TextureEngine &slot : backgroundTextures) {
-        slot.drawTexture = false;
-        releaseSlotTexture(slot);
-    }
-    std::vector<TextureEngine>().swap(characterTextures);
-    std::vector<TextureEngine>().swap(backgroundTextures);
 }

@@ -135,13 +135,6 @@ extern Music music;
 extern std::atomic<bool> videoFinished;
 
 //----------------------------------------------------------------------------
-// Operations on the state
-//----------------------------------------------------------------------------
-
-// Clears the layers before a game script is (re)loaded.
-void resetAllScriptValues();
-
-//----------------------------------------------------------------------------
 // Texture ownership: every texture the engine loads (images, each font's glyph
 // atlas, the video frame) is counted by trackTexture or trackFont as it is
 // loaded and uncounted by releaseTexture or releaseFont, so liveTextureCount

@@ -1,10 +1,7 @@
 // The music stream and sound effects.
-#include "graphics/audio.h"
-#include "graphics/effects.h"
+#include "audio/music.h"
+#include "audio/sound.h"
 #include "support/engine_fixture.h"
-
-extern Sound sfx;
-extern std::vector<Sound> earlierSounds;
 
 namespace {
 

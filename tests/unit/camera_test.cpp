@@ -1,6 +1,7 @@
 // Camera: moveCamera, restoreCamera, isCameraMoving and the glide step.
-#include "graphics/gamelogic.h"
-#include "graphics/scene.h"
+#include "app/game.h"
+#include "graphics/camera.h"
+#include "graphics/effects.h"
 #include "support/engine_fixture.h"
 
 #include <cmath>

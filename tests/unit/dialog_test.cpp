@@ -2,9 +2,9 @@
 // functions, driven through the recording raylib stand-in. Unless a test sets
 // its own, text is measured at a fixed width: bytes × fontSize / 2 plus one
 // pixel of spacing between bytes, height fontSize.
+#include "app/game.h"
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogtext.h"
-#include "graphics/gamelogic.h"
 #include "support/engine_fixture.h"
 #include "unit/alloc_failure.h"
 

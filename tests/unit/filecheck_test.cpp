@@ -2,8 +2,8 @@
 // cut short, empty, a directory, the wrong kind), then the loaders that use
 // the checks, against the recording raylib stand-in: a refused file never
 // reaches raylib and leaves a line naming it.
-#include "graphics/audio.h"
-#include "graphics/effects.h"
+#include "audio/music.h"
+#include "audio/sound.h"
 #include "graphics/scriptdraw.h"
 #include "support/engine_fixture.h"
 #include "system/filecheck.h"

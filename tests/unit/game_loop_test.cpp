@@ -1,7 +1,6 @@
-#include "graphics/engine.h"
-#include "graphics/gamelogic.h"
+#include "app/game.h"
+#include "app/menu.h"
 #include "support/engine_fixture.h"
-#include "ui/menu.h"
 
 #include <fstream>
 #include <sys/stat.h>

@@ -1,7 +1,6 @@
 // Input, time and screen functions, and the shared press cool-down.
+#include "scripts/input.h"
 #include "support/engine_fixture.h"
-
-extern float lastKeyPressTime;
 
 namespace {
 

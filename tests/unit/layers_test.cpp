@@ -1,10 +1,10 @@
 // Background and character layers: loads, fades, draw order and positions,
 // the colour rule of drawCharacter, and each texture released exactly once.
-#include "graphics/gamelogic.h"
-#include "graphics/scene.h"
+#include "app/game.h"
+#include "app/shutdown.h"
+#include "graphics/layers.h"
 #include "support/engine_fixture.h"
 #include "unit/alloc_failure.h"
-#include "system/cleanup.h"
 
 #include <cmath>
 

@@ -1,3 +1,4 @@
+#include "app/game.h"
 #include "support/engine_fixture.h"
 #include "system/abstraction.h"
 

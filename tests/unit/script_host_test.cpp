@@ -1,4 +1,4 @@
-#include "graphics/engine.h"
+#include "app/engine.h"
 #include "support/engine_fixture.h"
 #include "support/fake_libvlc.h"
 #include "unit/alloc_failure.h"

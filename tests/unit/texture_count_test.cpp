@@ -1,8 +1,8 @@
 // The engine's own count of live textures against the stand-in's live set,
 // through a run that touches every place a texture is loaded or released.
-#include "graphics/gamelogic.h"
+#include "app/game.h"
+#include "app/shutdown.h"
 #include "support/engine_fixture.h"
-#include "system/cleanup.h"
 
 #include <functional>
 

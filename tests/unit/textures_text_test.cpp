@@ -1,7 +1,7 @@
 // Script texture objects, the colour-table rule, text and the text font.
+#include "app/shutdown.h"
 #include "graphics/scriptdraw.h"
 #include "support/engine_fixture.h"
-#include "system/cleanup.h"
 
 #include <cmath>
 

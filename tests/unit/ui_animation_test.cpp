@@ -1,11 +1,9 @@
 // UI frame animations: loading numbered sequences, timing, drawing, and
 // releasing every frame once.
+#include "app/shutdown.h"
 #include "graphics/effects.h"
-#include "graphics/gamelogic.h"
-#include "graphics/scene.h"
 #include "support/engine_fixture.h"
 #include "unit/alloc_failure.h"
-#include "system/cleanup.h"
 
 #include <cstdio>
 #include <filesystem>

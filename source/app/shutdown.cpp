@@ -1,8 +1,8 @@
-// system.cleanup: shutdown.
+// app.shutdown: releasing what the engine holds.
 //
 // Releases what the engine tracks in its globals. Anything a script already
 // released is marked gone (id 0) and skipped, so nothing is released twice.
-#include "system/cleanup.h"
+#include "app/shutdown.h"
 
 #include "system/abstraction.h"
 #include "variables/variables.h"

@@ -1,4 +1,4 @@
-// graphics.audio: the engine's music stream.
+// audio.music: the engine's music stream.
 //
 // One stream, held in the global music; the frame loops feed it
 // (UpdateMusicStream) every frame. An all-zero music record holds no stream,

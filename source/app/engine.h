@@ -1,4 +1,4 @@
-// graphics.engine: start-up and the game-state loop.
+// app.engine: start-up and the game-state loop.
 #pragma once
 
 // Compares raylib's exported version text with the headers' RAYLIB_VERSION;
@@ -11,13 +11,3 @@ bool raylibVersionMatches(const char *libraryVersion, const char *expected);
 // Start-up, then the game-state loop; returns after shutdown. Throws
 // SettingsError when the settings file holds an invalid int or bool.
 void engineLoader();
-
-// True when the window has been asked to close (now or during a video).
-bool windowCloseRequested();
-
-// The game phase: gameInit, then game frames until a close request, a failed
-// script load or a state change made by the game script.
-void runGamePhase();
-
-// One game frame (steps 2 to 11: input, drawing, EventLoop).
-void gameFrame();

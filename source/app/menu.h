@@ -1,4 +1,4 @@
-// ui.menu: the hello screen and the menu phase.
+// app.menu: the hello screen and the menu phase.
 #pragma once
 
 // Start-up step before the first menu frame: no video is playing.

@@ -1,19 +1,16 @@
-// graphics.effects: sound effect playback.
+// audio.sound: sound effect playback.
 //
 // Each playSfx loads its file again and plays it, so copies overlap; stopSfx
 // reaches only the one started last (sfx). Sounds started earlier play on to
 // their end and are released by a later playSfx once they have finished, and
 // all of them at shutdown, so a sound played on every key press does not pile
 // up.
-#include "graphics/effects.h"
+#include "audio/sound.h"
 
 #include "system/abstraction.h"
 #include "system/filecheck.h"
 
-// The sound effect started last; all zero while none is held.
 Sound sfx = {};
-
-// Sounds started before sfx, still held until they finish.
 std::vector<Sound> earlierSounds;
 
 namespace {

@@ -1,13 +1,14 @@
-// ui.menu: the hello screen and the menu phase.
+// app.menu: the hello screen and the menu phase.
 //
 // The menu is a script: its EventLoop draws the title screen (inside the
 // camera, unlike the game script) and leaves with setGameState. Only the
 // script ends the menu; the window's close button does not.
-#include "ui/menu.h"
+#include "app/menu.h"
 
-#include "graphics/audio.h"
+#include "app/game.h"
+#include "audio/music.h"
 #include "graphics/clear.h"
-#include "graphics/gamelogic.h"
+#include "graphics/layers.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"

@@ -1,5 +1,5 @@
-// graphics.audio: the engine's music stream.
-#include "graphics/audio.h"
+// audio.music: the engine's music stream.
+#include "audio/music.h"
 
 #include "system/abstraction.h"
 #include "system/filecheck.h"

@@ -1,20 +1,20 @@
-// graphics.engine: start-up and the game-state loop.
+// app.engine: start-up and the game-state loop.
 //
 // Reads the settings, opens the window and the audio device, computes the
 // display scale and runs the states: 1 the menu phase, 2 the game phase, 3
 // the shutdown. Everything runs on the main thread.
-#include "graphics/engine.h"
+#include "app/engine.h"
 
-#include "graphics/audio.h"
+#include "app/game.h"
+#include "app/menu.h"
+#include "app/shutdown.h"
+#include "audio/music.h"
+#include "audio/sound.h"
 #include "graphics/clear.h"
-#include "graphics/effects.h"
-#include "graphics/gamelogic.h"
 #include "graphics/scriptdraw.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
-#include "system/cleanup.h"
 #include "system/config.h"
-#include "ui/menu.h"
 #include "variables/variables.h"
 
 #include <cstdio>
@@ -24,10 +24,6 @@
 
 extern "C" {
 extern const char *raylib_version;
-}
-
-namespace {
-constexpr int KEY_CODE_F11 = 300;
 }
 
 //----------------------------------------------------------------------------
@@ -48,57 +44,6 @@ void validateRaylibBinding()
                 static_cast<int>(std::strlen(expected)), expected, static_cast<int>(std::strlen(actual)), actual);
     std::fflush(stdout);
     std::exit(255);
-}
-
-//----------------------------------------------------------------------------
-// Game phase
-//----------------------------------------------------------------------------
-
-bool windowCloseRequested()
-{
-    if (WindowShouldClose()) closeRequested = true;
-    return closeRequested;
-}
-
-void gameFrame()
-{
-    SetExitKey(0);
-    if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
-
-    BeginDrawing();
-    clearFrame(Color{0, 0, 0, 255});
-    BeginMode2D(camera);
-    backgroundLogic();
-    characterLogic();
-    effectsLogic();
-    EndMode2D();
-    dialogLogic();
-    luaEventLoop();
-    EndDrawing();
-}
-
-void runGamePhase()
-{
-    gameInit();
-    if (currentGameState == GAME_STATE_EXIT) return;
-
-    while (!windowCloseRequested()) {
-        if (luaReload) {
-            resetAllScriptValues();
-            int result = luaInit(luaExec.c_str());
-            if (result != EXIT_OK) {
-                writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
-                               exitCodeName(result));
-                currentGameState = GAME_STATE_EXIT;
-                return;
-            }
-            luaReload = false;
-        }
-        gameFrame();
-        // A state change made by the game script ends the game phase once
-        // the frame it was made in has been drawn in full.
-        if (currentGameState != GAME_STATE_GAME) return;
-    }
 }
 
 //----------------------------------------------------------------------------

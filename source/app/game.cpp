@@ -1,0 +1,112 @@
+// app.game: the game phase and the per-frame effects step.
+#include "app/game.h"
+
+#include "dialogs/dialogbox.h"
+#include "graphics/camera.h"
+#include "graphics/clear.h"
+#include "graphics/effects.h"
+#include "graphics/layers.h"
+#include "graphics/scriptdraw.h"
+#include "scripts/lua.h"
+#include "system/abstraction.h"
+#include "variables/variables.h"
+
+#include <string>
+
+namespace {
+constexpr int KEY_CODE_F11 = 300;
+}
+
+//----------------------------------------------------------------------------
+// Game phase
+//----------------------------------------------------------------------------
+
+void gameInit()
+{
+    // A second game phase (after a return to the menu) reloads the images;
+    // the ones it replaces are released so that nothing leaks.
+    releaseTexture(circle);
+    releaseTexture(dialogBackgroundTex);
+    circle = trackTexture(loadImageTexture(systemSettings.dialogBoxEndIndicator.c_str()));
+    dialogBackgroundTex = trackTexture(loadImageTexture(systemSettings.dialogBoxBackground.c_str()));
+    if (WindowShouldClose() || closeRequested) {
+        currentGameState = GAME_STATE_EXIT;
+        return;
+    }
+    debugWriteln("Game initializing.");
+    luaExec = systemSettings.scriptPath;
+}
+
+void resetAllScriptValues()
+{
+    debugWriteln("Resetting all values!");
+    selectedChoice = 0;
+    for (TextureEngine &slot : characterTextures) {
+        slot.drawTexture = false;
+        releaseSlotTexture(slot);
+    }
+    for (TextureEngine &slot : backgroundTextures) {
+        slot.drawTexture = false;
+        releaseSlotTexture(slot);
+    }
+    std::vector<TextureEngine>().swap(characterTextures);
+    std::vector<TextureEngine>().swap(backgroundTextures);
+}
+
+bool windowCloseRequested()
+{
+    if (WindowShouldClose()) closeRequested = true;
+    return closeRequested;
+}
+
+void gameFrame()
+{
+    SetExitKey(0);
+    if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
+
+    BeginDrawing();
+    clearFrame(Color{0, 0, 0, 255});
+    BeginMode2D(camera);
+    backgroundLogic();
+    characterLogic();
+    effectsLogic();
+    EndMode2D();
+    dialogLogic();
+    luaEventLoop();
+    EndDrawing();
+}
+
+void runGamePhase()
+{
+    gameInit();
+    if (currentGameState == GAME_STATE_EXIT) return;
+
+    while (!windowCloseRequested()) {
+        if (luaReload) {
+            resetAllScriptValues();
+            int result = luaInit(luaExec.c_str());
+            if (result != EXIT_OK) {
+                writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
+                               exitCodeName(result));
+                currentGameState = GAME_STATE_EXIT;
+                return;
+            }
+            luaReload = false;
+        }
+        gameFrame();
+        // A state change made by the game script ends the game phase once
+        // the frame it was made in has been drawn in full.
+        if (currentGameState != GAME_STATE_GAME) return;
+    }
+}
+
+//----------------------------------------------------------------------------
+// Per-frame steps
+//----------------------------------------------------------------------------
+
+void effectsLogic()
+{
+    UpdateMusicStream(music);
+    cameraGlideStep();
+    playUIAnimation(framesUI, animationAlpha);
+}

@@ -1,0 +1,22 @@
+// app.game: the game phase and the per-frame steps the frame loops share.
+#pragma once
+
+// Game phase preparation: loads the dialog images, ends at a close request,
+// otherwise names the configured game script as the next script.
+void gameInit();
+
+// Clears the layers before a game script is (re)loaded.
+void resetAllScriptValues();
+
+// True when the window has been asked to close (now or during a video).
+bool windowCloseRequested();
+
+// The game phase: gameInit, then game frames until a close request, a failed
+// script load or a state change made by the game script.
+void runGamePhase();
+
+// One game frame: input, drawing, EventLoop.
+void gameFrame();
+
+// Once per frame, inside the camera: music update, camera glide step, UI animation.
+void effectsLogic();

@@ -1,0 +1,17 @@
+// graphics.camera: the camera glide.
+//
+// moveCamera saves the camera and sets a target; each frame cameraGlideStep
+// moves it a fraction of the remaining way. restoreCamera jumps back.
+#pragma once
+
+// Keeps the camera as it is now for restoreCamera (the first step of a move).
+void saveCameraForMove();
+
+// Logs the four values and starts a glide towards them.
+void startCameraMove(float x, float y, float zoom, float speed);
+
+// Jumps back to the saved camera; does nothing before the first move.
+void restoreCamera();
+
+// One step of the glide towards the target (only while isCameraMoving); once per frame.
+void cameraGlideStep();

@@ -1,0 +1,10 @@
+// scripts.dialog: dialog functions (dialog box, answers, dialog images).
+#pragma once
+
+struct lua_State;
+
+int luaL_dialogBox(lua_State *L);
+int luaL_isDialogExecuted(lua_State *L);
+int luaL_getAnswerValue(lua_State *L);
+int luaL_setDialogBoxBackground(lua_State *L);
+int luaL_setDialogBoxEndIndicatorTexture(lua_State *L);

@@ -1,0 +1,7 @@
+// scripts.flow: the functions that steer the engine itself.
+#pragma once
+
+struct lua_State;
+
+int luaL_loadScript(lua_State *L);
+int luaL_setGameState(lua_State *L);
