@@ -1,6 +1,8 @@
 // app.game: the game phase and the per-frame effects step.
 #include "app/game.h"
 
+#include "author/devscreen.h"
+
 #include "dialogs/dialogbox.h"
 #include "graphics/camera.h"
 #include "graphics/clear.h"
@@ -73,6 +75,7 @@ void gameFrame()
     EndMode2D();
     dialogLogic();
     luaEventLoop();
+    drawDevOverlay();
     EndDrawing();
 }
 
@@ -82,9 +85,13 @@ void runGamePhase()
     if (currentGameState == GAME_STATE_EXIT) return;
 
     while (!windowCloseRequested()) {
+        if (devReloadPressed(luaExec.c_str())) luaReload = true;
         if (luaReload) {
             resetAllScriptValues();
             int result = luaInit(luaExec.c_str());
+            // With --dev the author sees the error and may fix the script and
+            // run it again; luaReload stays set for that.
+            if (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) continue;
             if (result != EXIT_OK) {
                 writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
                                exitCodeName(result));

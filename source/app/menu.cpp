@@ -5,6 +5,8 @@
 // script ends the menu; the window's close button does not.
 #include "app/menu.h"
 
+#include "author/devscreen.h"
+
 #include "app/game.h"
 #include "audio/music.h"
 #include "graphics/clear.h"
@@ -36,6 +38,7 @@ void menuFrame()
     effectsLogic();
     luaEventLoop();
     EndMode2D();
+    drawDevOverlay();
     EndDrawing();
 }
 
@@ -44,15 +47,22 @@ int showMainMenu()
     // A close request kept from the game phase (one made during a video) is
     // not held against the next game: the menu ignores close requests.
     closeRequested = false;
-    int result = luaInit(systemSettings.menuScriptPath.c_str());
-    if (result != EXIT_OK) {
-        writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
-                       exitCodeName(result));
-        currentGameState = GAME_STATE_EXIT;
-        return result;
+    const char *path = systemSettings.menuScriptPath.c_str();
+    int result = luaInit(path);
+    for (;;) {
+        // With --dev a failing menu script is shown, and F5 runs it again.
+        while (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) result = luaInit(path);
+        if (result != EXIT_OK) {
+            writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
+                           exitCodeName(result));
+            currentGameState = GAME_STATE_EXIT;
+            return result;
+        }
+        luaReload = false;
+        while (currentGameState == GAME_STATE_MENU && !devReloadPressed(path)) menuFrame();
+        if (currentGameState != GAME_STATE_MENU) break;
+        result = luaInit(path);
     }
-    luaReload = false;
-    while (currentGameState == GAME_STATE_MENU) menuFrame();
 
     debugWriteln("menu assets unloading");
     unloadMusic();

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 size_t scriptMemoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
+ScriptErrorRecord scriptErrors;
 
 namespace {
 
@@ -195,6 +196,13 @@ void luaL_loader(lua_State *state)
     }
 }
 
+std::vector<std::string> scriptFunctionNames()
+{
+    std::vector<std::string> names;
+    for (const luaL_Reg &fn : scriptFunctions) names.emplace_back(fn.name);
+    return names;
+}
+
 void luaClose()
 {
     if (L) {
@@ -223,6 +231,7 @@ int luaInit(const char *scriptPath)
     // runs collectors that may call loadScript: keep a copy of our own.
     const std::string path(scriptPath);
     debugWriteln("loading Lua");
+    scriptErrors = ScriptErrorRecord{};
     const int replacedKB = scriptMemoryKB();
     luaClose();
     // What is left once the previous script is gone: a long run of scripts
@@ -230,24 +239,28 @@ int luaInit(const char *scriptPath)
     writeStats(replacedKB);
     L = newScriptState();
     if (!L) {
-        debugWriteln("Lua error: ", "cannot create a Lua state (out of memory)");
+        scriptErrors.loadError = "cannot create a Lua state (out of memory)";
+        debugWriteln("Lua error: ", scriptErrors.loadError);
         return EXIT_SCRIPT_ERROR;
     }
     // Protected: running out of the memory budget here is a script error,
     // not a panic that aborts the engine.
     lua_pushcfunction(L, prepareState);
     if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        debugWriteln("Lua error: ", errorText(L));
+        scriptErrors.loadError = errorText(L);
+        debugWriteln("Lua error: ", scriptErrors.loadError);
         lua_settop(L, 0);
         return EXIT_SCRIPT_ERROR;
     }
     debugWriteln("Executing next Lua file: ", path);
     if (!pathExists(path.c_str())) {
         debugWriteln("Script file not found! Exiting.");
+        scriptErrors.loadError = std::string(path) + ": script file not found";
         return EXIT_FILE_NOT_FOUND;
     }
     if (luaL_loadfile(L, path.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
-        debugWriteln("Lua error: ", errorText(L));
+        scriptErrors.loadError = errorText(L);
+        debugWriteln("Lua error: ", scriptErrors.loadError);
         lua_settop(L, 0);
         return EXIT_SCRIPT_ERROR;
     }
@@ -271,6 +284,11 @@ void luaEventLoop()
     // The look-up runs under the same protection as the call: a missing
     // EventLoop raises the strict-mode error, which is logged like any other.
     lua_pushcfunction(L, callEventLoop);
-    if (lua_pcall(L, 0, 0, 0) != LUA_OK) debugWriteln("Error in EventLoop: ", errorText(L));
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        std::string text = errorText(L);
+        debugWriteln("Error in EventLoop: ", text);
+        scriptErrors.eventLoopError = std::move(text);
+        scriptErrors.eventLoopErrors++;
+    }
     lua_settop(L, top);
 }

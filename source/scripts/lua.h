@@ -13,6 +13,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -29,6 +31,20 @@ void luaEventLoop();
 
 // Registers the fifty functions in L and installs strict mode.
 void luaL_loader(lua_State *L);
+
+// What the last script run and its EventLoop failed with, for the author's
+// error screen and overlay (--dev). luaInit sets loadError when it fails and
+// clears the EventLoop record when it starts; luaEventLoop keeps the latest
+// error text and counts them.
+struct ScriptErrorRecord {
+    std::string loadError;
+    std::string eventLoopError;
+    unsigned long eventLoopErrors = 0;
+};
+extern ScriptErrorRecord scriptErrors;
+
+// The names of the engine's script functions, in registration order.
+std::vector<std::string> scriptFunctionNames();
 
 // Closes the current state, if any (its collectors run now).
 void luaClose();

@@ -128,6 +128,31 @@ std::string parseConf(const std::string &type, const std::string &filename)
     return "";
 }
 
+std::string settingPrefix(const std::string &type)
+{
+    auto entry = keyTable.find(type);
+    return entry == keyTable.end() ? std::string() : entry->second;
+}
+
+bool findSetting(const std::string &fileText, const std::string &type, std::string &value, int &line)
+{
+    const std::string prefix = settingPrefix(type);
+    if (prefix.empty()) return false;
+    size_t begin = 0;
+    for (int number = 1; begin <= fileText.size(); number++) {
+        size_t end = fileText.find('\n', begin);
+        if (end == std::string::npos) end = fileText.size();
+        std::string stripped = strip(fileText.substr(begin, end - begin));
+        if (stripped.compare(0, prefix.size(), prefix) == 0) {
+            value = strip(stripped.substr(prefix.size()));
+            line = number;
+            return true;
+        }
+        begin = end + 1;
+    }
+    return false;
+}
+
 bool parseSettingInt(const std::string &text, int &out)
 {
     size_t i = 0;

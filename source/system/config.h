@@ -20,6 +20,15 @@ struct SettingsError : std::runtime_error {
 // Never fails: open and read errors are logged and give empty text.
 std::string parseConf(const std::string &type, const std::string &filename);
 
+// The setting's line prefix ("SCRIPT:" for "script"), or empty text.
+std::string settingPrefix(const std::string &type);
+
+// The value of one setting in the text of a settings file, found as
+// parseConf finds it (the first line with the prefix wins), and the number of
+// its line (from 1). False, with value and line unchanged, when no line has it.
+// Writes nothing.
+bool findSetting(const std::string &fileText, const std::string &type, std::string &value, int &line);
+
 // Reads all twelve settings in table order; throws SettingsError on the first
 // int or bool value that does not convert.
 SystemSettings loadSettingsFromConfigFile(const std::string &confName);

@@ -371,7 +371,7 @@ class Game:
     within a second or two of opening it takes about one second) or None (no
     audio environment at all)."""
 
-    def __init__(self, files=None, assets=None, audio="alsa", base=None, env=None):
+    def __init__(self, files=None, assets=None, audio="alsa", base=None, env=None, args=None, cwd=None):
         self.files = {"conf/settings.conf": base if base is not None else settings(),
                       "menu.lua": MENU_START_GAME, "game.lua": GAME_END}
         self.files.update(files or {})
@@ -381,6 +381,10 @@ class Game:
             raise ValueError("audio must be 'alsa', 'pulse' or None")
         self.audio = audio
         self.env = env or {}
+        # Command-line arguments; the text GAME_DIR stands for the game's
+        # folder. cwd: where the program starts (default: the game's folder).
+        self.args = list(args or [])
+        self.cwd = cwd
 
     def run(self, timeout=30):
         return Run(self, timeout)
@@ -430,7 +434,8 @@ class Run:
             env["LD_PRELOAD"] = preload
         env.update(self.game.env)
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([EMAKI], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
+        argv = [EMAKI] + [self.dir if a == "GAME_DIR" else a for a in self.game.args]
+        self.proc = subprocess.Popen(argv, cwd=self.game.cwd or self.dir, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         _reap_later(self.proc)
         for stream, sink in ((self.proc.stdout, self.lines), (self.proc.stderr, self.stderr_lines)):

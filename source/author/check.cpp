@@ -1,0 +1,680 @@
+// author.check: emaki --check.
+//
+// Sections: reading Lua's compiled form, what a script tells, the settings,
+// the whole game, the report.
+#include "author/check.h"
+
+#include "scripts/lua.h"
+#include "system/config.h"
+#include "system/filecheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+//----------------------------------------------------------------------------
+// Lua 5.3's compiled form
+//----------------------------------------------------------------------------
+//
+// lua_dump writes a function as the Lua 5.3 loader reads it: a header, then
+// each function with its code, constants, upvalues, nested functions and
+// debug information (line of each instruction, upvalue names). A global is
+// an access to the upvalue _ENV with a constant key: GETTABUP reads one,
+// SETTABUP assigns one.
+
+namespace {
+
+// The opcodes of Lua 5.3 this reader looks at (lopcodes.h is not installed).
+enum : unsigned {
+    OP_LOADK = 1, OP_LOADKX = 2, OP_GETTABUP = 6, OP_GETTABLE = 7, OP_SETTABUP = 8, OP_SETTABLE = 10,
+    OP_SELF = 12, OP_ADD = 13, OP_SHR = 24, OP_EQ = 31, OP_LE = 33, OP_EXTRAARG = 46,
+};
+constexpr unsigned RK_CONSTANT = 1u << 8;
+
+struct Instruction {
+    unsigned op, a, b, c, bx, ax;
+};
+
+Instruction decode(uint32_t i)
+{
+    return {i & 0x3Fu, (i >> 6) & 0xFFu, (i >> 23) & 0x1FFu, (i >> 14) & 0x1FFu, i >> 14, i >> 6};
+}
+
+struct Constant {
+    bool isString = false;
+    std::string text;
+};
+
+struct Function {
+    std::vector<uint32_t> code;
+    std::vector<Constant> constants;
+    std::vector<int> lines;
+    std::vector<std::string> upvalueNames;
+    std::vector<Function> nested;
+};
+
+struct DumpReader {
+    const std::string &data;
+    size_t at = 0;
+    size_t intSize = 4, sizeSize = 8, instructionSize = 4, integerSize = 8, numberSize = 8;
+    bool ok = true;
+
+    bool need(size_t n)
+    {
+        if (!ok || data.size() - at < n) ok = false;
+        return ok;
+    }
+    uint64_t unsignedOf(size_t n)
+    {
+        if (!need(n)) return 0;
+        uint64_t v = 0; // the dump is in the machine's own byte order: little-endian here
+        for (size_t k = 0; k < n; k++) v |= uint64_t(static_cast<unsigned char>(data[at + k])) << (8 * k);
+        at += n;
+        return v;
+    }
+    unsigned byte() { return static_cast<unsigned>(unsignedOf(1)); }
+    int integer() { return static_cast<int>(static_cast<int32_t>(unsignedOf(intSize))); }
+    // A count is never negative nor more than the bytes left.
+    size_t count()
+    {
+        int n = integer();
+        if (n < 0 || static_cast<size_t>(n) > data.size() - at) ok = false;
+        return ok ? static_cast<size_t>(n) : 0;
+    }
+    std::string string()
+    {
+        uint64_t size = byte();
+        if (size == 0xFF) size = unsignedOf(sizeSize);
+        if (size == 0 || !need(size - 1)) return {};
+        std::string s = data.substr(at, size - 1);
+        at += size - 1;
+        return s;
+    }
+    void skip(size_t n)
+    {
+        if (need(n)) at += n;
+    }
+
+    bool header()
+    {
+        // signature 4, version, format, LUAC_DATA 6, five sizes, a test integer and number
+        if (!need(17) || data.compare(0, 4, "\x1bLua") != 0 || static_cast<unsigned char>(data[4]) != 0x53) return false;
+        at = 12;
+        intSize = byte(), sizeSize = byte(), instructionSize = byte(), integerSize = byte(), numberSize = byte();
+        if (intSize != 4 || instructionSize != 4 || sizeSize > 8 || integerSize > 8 || numberSize > 8) return false;
+        skip(integerSize + numberSize);
+        byte(); // upvalues of the main function
+        return ok;
+    }
+
+    Function function(int depth)
+    {
+        Function f;
+        if (depth > 200) {
+            ok = false;
+            return f;
+        }
+        string();          // source
+        integer();         // first line
+        integer();         // last line
+        skip(3);           // parameters, vararg, stack size
+        size_t n = count();
+        for (size_t k = 0; k < n && ok; k++) f.code.push_back(static_cast<uint32_t>(unsignedOf(4)));
+        n = count();
+        for (size_t k = 0; k < n && ok; k++) {
+            Constant c;
+            switch (byte()) {
+            case 0: break;                           // nil
+            case 1: skip(1); break;                  // boolean
+            case 3: skip(numberSize); break;         // float
+            case 19: skip(integerSize); break;       // integer
+            case 4: case 20: c.isString = true; c.text = string(); break;
+            default: ok = false;
+            }
+            f.constants.push_back(std::move(c));
+        }
+        n = count();
+        skip(2 * n); // upvalues: in stack, index
+        n = count();
+        for (size_t k = 0; k < n && ok; k++) f.nested.push_back(function(depth + 1));
+        n = count();
+        for (size_t k = 0; k < n && ok; k++) f.lines.push_back(integer());
+        n = count();
+        for (size_t k = 0; k < n && ok; k++) {
+            string();
+            skip(2 * intSize);
+        }
+        n = count();
+        for (size_t k = 0; k < n && ok; k++) f.upvalueNames.push_back(string());
+        return f;
+    }
+};
+
+int dumpWriter(lua_State *, const void *p, size_t size, void *out)
+{
+    static_cast<std::string *>(out)->append(static_cast<const char *>(p), size);
+    return 0;
+}
+
+// The text of constant k when it is a string, else nullptr.
+const std::string *stringConstant(const Function &f, unsigned k)
+{
+    return k < f.constants.size() && f.constants[k].isString ? &f.constants[k].text : nullptr;
+}
+
+const std::string *rkString(const Function &f, unsigned operand)
+{
+    return (operand & RK_CONSTANT) ? stringConstant(f, operand & ~RK_CONSTANT) : nullptr;
+}
+
+bool isEnv(const Function &f, unsigned upvalue)
+{
+    return upvalue < f.upvalueNames.size() && f.upvalueNames[upvalue] == "_ENV";
+}
+
+void collectFacts(const Function &f, ScriptFacts &facts, std::set<std::string> &seenStrings)
+{
+    auto lineAt = [&](size_t pc) { return pc < f.lines.size() ? f.lines[pc] : 0; };
+    auto noteString = [&](const std::string *s, size_t pc) {
+        if (s && seenStrings.insert(*s).second) facts.strings.emplace_back(*s, lineAt(pc));
+    };
+    for (size_t pc = 0; pc < f.code.size(); pc++) {
+        const Instruction in = decode(f.code[pc]);
+        switch (in.op) {
+        case OP_LOADK: noteString(stringConstant(f, in.bx), pc); break;
+        case OP_LOADKX:
+            if (pc + 1 < f.code.size() && decode(f.code[pc + 1]).op == OP_EXTRAARG)
+                noteString(stringConstant(f, decode(f.code[pc + 1]).ax), pc);
+            break;
+        case OP_GETTABUP: {
+            const std::string *name = rkString(f, in.c);
+            if (!name || !isEnv(f, in.b)) {
+                noteString(rkString(f, in.c), pc);
+                break;
+            }
+            facts.reads.emplace_back(*name, lineAt(pc));
+            // name("literal"): the literal is loaded into the next register.
+            if (pc + 1 < f.code.size()) {
+                const Instruction next = decode(f.code[pc + 1]);
+                const std::string *arg = next.op == OP_LOADK && next.a == in.a + 1 ? stringConstant(f, next.bx) : nullptr;
+                if (arg && *name == "loadScript") facts.scriptLoads.emplace_back(*arg, lineAt(pc + 1));
+                if (arg && (*name == "dofile" || *name == "loadfile")) facts.includes.push_back(*arg);
+                if (arg && *name == "require") {
+                    std::string file = *arg;
+                    std::replace(file.begin(), file.end(), '.', '/');
+                    facts.includes.push_back(file + ".lua");
+                }
+            }
+            break;
+        }
+        case OP_SETTABUP:
+            if (isEnv(f, in.a) && rkString(f, in.b)) facts.assigned.push_back(*rkString(f, in.b));
+            else noteString(rkString(f, in.b), pc);
+            noteString(rkString(f, in.c), pc);
+            break;
+        case OP_GETTABLE:
+        case OP_SELF: noteString(rkString(f, in.c), pc); break;
+        case OP_SETTABLE:
+            noteString(rkString(f, in.b), pc);
+            noteString(rkString(f, in.c), pc);
+            break;
+        default:
+            if ((in.op >= OP_ADD && in.op <= OP_SHR) || (in.op >= OP_EQ && in.op <= OP_LE)) {
+                noteString(rkString(f, in.b), pc);
+                noteString(rkString(f, in.c), pc);
+            }
+        }
+    }
+    for (const Function &inner : f.nested) collectFacts(inner, facts, seenStrings);
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------
+// What a script tells
+//----------------------------------------------------------------------------
+
+ScriptFacts analyseScript(const std::string &text)
+{
+    ScriptFacts facts;
+    lua_State *state = luaL_newstate();
+    if (!state) {
+        facts.compiles = false;
+        facts.error = "not enough memory to compile";
+        return facts;
+    }
+    // "=?" as chunk name: the compiler's messages then read "?:LINE: message".
+    if (luaL_loadbufferx(state, text.data(), text.size(), "=?", "t") != LUA_OK) {
+        facts.compiles = false;
+        const char *message = lua_tostring(state, -1);
+        std::string error = message ? message : "";
+        int line = 0;
+        size_t at = error.rfind("?:", 0) == 0 ? 2 : std::string::npos;
+        if (at != std::string::npos) {
+            size_t end = at;
+            while (end < error.size() && std::isdigit(static_cast<unsigned char>(error[end]))) line = line * 10 + (error[end++] - '0');
+            if (end > at && error.compare(end, 2, ": ") == 0) {
+                facts.errorLine = line;
+                error = error.substr(end + 2);
+            }
+        }
+        facts.error = error;
+        lua_close(state);
+        return facts;
+    }
+    std::string dump;
+    lua_dump(state, dumpWriter, &dump, 0);
+    lua_close(state);
+
+    DumpReader reader{dump};
+    if (!reader.header()) return facts;
+    const Function main = reader.function(0);
+    if (!reader.ok) return facts;
+    std::set<std::string> seenStrings;
+    collectFacts(main, facts, seenStrings);
+    return facts;
+}
+
+namespace {
+
+//----------------------------------------------------------------------------
+// Files
+//----------------------------------------------------------------------------
+
+enum class Kind { None, Script, Image, Font, Sound, Video };
+
+// By extension, the way raylib and libVLC choose their readers.
+Kind kindOf(const std::string &path)
+{
+    static const std::map<std::string, Kind> kinds = {
+        {"lua", Kind::Script},
+        {"png", Kind::Image}, {"bmp", Kind::Image}, {"tga", Kind::Image}, {"jpg", Kind::Image},
+        {"jpeg", Kind::Image}, {"gif", Kind::Image}, {"qoi", Kind::Image}, {"psd", Kind::Image},
+        {"dds", Kind::Image}, {"hdr", Kind::Image}, {"pic", Kind::Image}, {"pnm", Kind::Image},
+        {"ppm", Kind::Image}, {"pgm", Kind::Image}, {"ktx", Kind::Image}, {"ktx2", Kind::Image},
+        {"ttf", Kind::Font}, {"otf", Kind::Font}, {"fnt", Kind::Font},
+        {"wav", Kind::Sound}, {"ogg", Kind::Sound}, {"mp3", Kind::Sound}, {"qoa", Kind::Sound},
+        {"flac", Kind::Sound}, {"xm", Kind::Sound}, {"mod", Kind::Sound},
+        {"mp4", Kind::Video}, {"m4v", Kind::Video}, {"webm", Kind::Video}, {"mkv", Kind::Video},
+        {"avi", Kind::Video}, {"mov", Kind::Video}, {"ogv", Kind::Video}, {"mpg", Kind::Video},
+        {"mpeg", Kind::Video},
+    };
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Kind::None;
+    std::string extension = path.substr(dot + 1);
+    for (char &ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto found = kinds.find(extension);
+    return found == kinds.end() ? Kind::None : found->second;
+}
+
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Script: return "script";
+    case Kind::Image: return "image";
+    case Kind::Font: return "font";
+    case Kind::Sound: return "sound";
+    case Kind::Video: return "video";
+    case Kind::None: break;
+    }
+    return "file";
+}
+
+// A literal that is a whole path to a file (not a pattern, not the tail of a
+// path built by concatenation, not a message that happens to end in ".lua").
+bool looksLikeFilePath(const std::string &s)
+{
+    if (s.empty() || s.size() > 4096 || kindOf(s) == Kind::None) return false;
+    for (unsigned char ch : s) {
+        if (ch < 0x20 || ch == '%' || ch == ' ' || ch == '*' || ch == '?') return false;
+    }
+    if (s.find("://") != std::string::npos) return false;
+    const size_t slash = s.rfind('/');
+    const std::string base = slash == std::string::npos ? s : s.substr(slash + 1);
+    return !base.empty() && base[0] != '.';
+}
+
+std::string joinPath(const std::string &root, const std::string &path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    if (root.empty() || root == ".") return path;
+    return root.back() == '/' ? root + path : root + "/" + path;
+}
+
+// "missing", "a folder" or empty for a file that exists.
+std::string fileProblem(const std::string &root, const std::string &path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(joinPath(root, path), ec);
+    if (ec || !fs::exists(status)) return "does not exist";
+    if (fs::is_directory(status)) return "is a folder, not a file";
+    return {};
+}
+
+bool readWholeFile(const std::string &path, std::string &out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return !in.bad();
+}
+
+// The verdict of the engine's own check for a media file, or empty text.
+std::string mediaProblem(Kind kind, const std::string &fullPath)
+{
+    std::error_code ec;
+    if (kind != Kind::None && kind != Kind::Script && fs::is_regular_file(fullPath, ec) && fs::file_size(fullPath, ec) == 0)
+        return std::string("this ") + kindName(kind) + " file is empty";
+    FileCheck check;
+    switch (kind) {
+    case Kind::Image: check = checkImageFile(fullPath); break;
+    case Kind::Font: check = checkFontFile(fullPath); break;
+    case Kind::Sound: check = checkSoundFile(fullPath); break;
+    default: return {};
+    }
+    if (check.verdict == FileVerdict::Refused)
+        return std::string("the engine refuses this ") + kindName(kind) + " file: " + check.reason;
+    if (check.verdict == FileVerdict::Unreadable)
+        return std::string("this ") + kindName(kind) + " file cannot be read: " + check.reason;
+    if (check.framesHeld < check.framesNamed)
+        return "this sound file is cut short: it holds " + std::to_string(check.framesHeld) + " of the " +
+               std::to_string(check.framesNamed) + " frames it names";
+    return {};
+}
+
+// Closest name within two edits, for "did you mean".
+std::string closestName(const std::string &name, const std::vector<std::string> &candidates)
+{
+    std::string best;
+    size_t bestDistance = 3;
+    for (const std::string &candidate : candidates) {
+        const size_t n = name.size(), m = candidate.size();
+        if ((n > m ? n - m : m - n) >= bestDistance) continue;
+        std::vector<size_t> row(m + 1);
+        for (size_t j = 0; j <= m; j++) row[j] = j;
+        for (size_t i = 1; i <= n; i++) {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= m; j++) {
+                const size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (name[i - 1] == candidate[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        if (row[m] < bestDistance) {
+            bestDistance = row[m];
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+//----------------------------------------------------------------------------
+// The settings
+//----------------------------------------------------------------------------
+
+const char *const SETTINGS_FILE = "conf/settings.conf";
+
+void checkSettings(const std::string &root, std::vector<CheckProblem> &problems, std::set<std::string> &named)
+{
+    std::string text;
+    if (!readWholeFile(joinPath(root, SETTINGS_FILE), text)) {
+        problems.push_back({SETTINGS_FILE, 1,
+                            std::string("cannot open the settings file: ") + std::strerror(errno ? errno : ENOENT) +
+                                " (is this a game folder?)"});
+        return;
+    }
+    struct FileSetting {
+        const char *type;
+        Kind kind;
+        const char *without; // what happens at start-up without the file
+    };
+    const FileSetting files[] = {
+        {"script", Kind::Script, "the game cannot start"},
+        {"menu_script", Kind::Script, "the menu cannot start"},
+        {"icon", Kind::Image, "the window gets no icon"},
+        {"dialog_end_indicator", Kind::Image, "the dialog box shows no end indicator"},
+        {"dialog_box", Kind::Image, "the dialog box has no panel"},
+        {"fallback_font", Kind::Font, "text is drawn in raylib's own small font"},
+    };
+    for (const FileSetting &setting : files) {
+        std::string value;
+        int line = 1;
+        const std::string prefix = settingPrefix(setting.type);
+        if (!findSetting(text, setting.type, value, line) || value.empty()) {
+            problems.push_back({SETTINGS_FILE, line, "no " + prefix + " value: " + setting.without});
+            continue;
+        }
+        named.insert(fs::path(value).lexically_normal().string());
+        const std::string missing = fileProblem(root, value);
+        if (!missing.empty()) {
+            problems.push_back({SETTINGS_FILE, line, prefix + " names " + value + ", which " + missing + ": " + setting.without});
+            continue;
+        }
+        // A file outside the game folder (a system font) is not walked: check it here.
+        if (!value.empty() && value[0] == '/') {
+            const std::string verdict = mediaProblem(setting.kind, value);
+            if (!verdict.empty()) problems.push_back({SETTINGS_FILE, line, prefix + " " + value + ": " + verdict});
+        }
+    }
+    const char *const sizes[] = {"default_screen_width", "default_screen_height", "screen_width", "screen_height"};
+    for (const char *type : sizes) {
+        std::string value;
+        int line = 1, number = 0;
+        const std::string prefix = settingPrefix(type);
+        const bool found = findSetting(text, type, value, line);
+        if (!parseSettingInt(value, number)) {
+            problems.push_back({SETTINGS_FILE, line,
+                                (found && !value.empty() ? "invalid " + prefix + " value \"" + value + "\""
+                                                         : "no " + prefix + " value") +
+                                    ": start-up stops; expected a whole number such as 1280"});
+        } else if (number <= 0) {
+            problems.push_back({SETTINGS_FILE, line, prefix + " " + value + " is not a size: expected a number above 0"});
+        }
+    }
+    std::string value;
+    int line = 1;
+    bool fullscreen = false;
+    const bool found = findSetting(text, "default_fullscreen", value, line);
+    if (!parseSettingBool(value, fullscreen)) {
+        problems.push_back({SETTINGS_FILE, line,
+                            (found && !value.empty() ? "invalid DEFAULT_FULLSCREEN: value \"" + value + "\""
+                                                     : std::string("no DEFAULT_FULLSCREEN: value")) +
+                                ": start-up stops; expected true or false"});
+    }
+}
+
+//----------------------------------------------------------------------------
+// Scripts
+//----------------------------------------------------------------------------
+
+struct Names {
+    std::set<std::string> standard; // Lua's own globals
+    std::set<std::string> engine;   // the engine's script functions
+    std::vector<std::string> all;   // both, for "did you mean"
+};
+
+Names knownNames()
+{
+    Names names;
+    for (const std::string &name : scriptFunctionNames()) names.engine.insert(name);
+    if (lua_State *state = luaL_newstate()) {
+        luaL_openlibs(state);
+        lua_pushglobaltable(state);
+        lua_pushnil(state);
+        while (lua_next(state, -2) != 0) {
+            if (lua_type(state, -2) == LUA_TSTRING) names.standard.insert(lua_tostring(state, -2));
+            lua_pop(state, 1);
+        }
+        lua_close(state);
+    }
+    names.all.assign(names.engine.begin(), names.engine.end());
+    names.all.insert(names.all.end(), names.standard.begin(), names.standard.end());
+    return names;
+}
+
+struct ScriptInfo {
+    ScriptFacts facts;
+    bool found = false;
+};
+
+const ScriptFacts *factsOf(const std::string &root, const std::string &path, std::map<std::string, ScriptInfo> &cache)
+{
+    auto [entry, isNew] = cache.try_emplace(path);
+    if (isNew) {
+        std::string text;
+        entry->second.found = readWholeFile(joinPath(root, path), text);
+        if (entry->second.found) entry->second.facts = analyseScript(text);
+    }
+    return entry->second.found ? &entry->second.facts : nullptr;
+}
+
+// The globals a script and the files it runs with dofile, loadfile or
+// require assign (they share its state).
+std::set<std::string> assignedWithIncludes(const std::string &root, const std::string &path,
+                                           std::map<std::string, ScriptInfo> &cache)
+{
+    std::set<std::string> assigned, visited;
+    std::vector<std::string> pending{path};
+    while (!pending.empty()) {
+        std::string next = fs::path(pending.back()).lexically_normal().string();
+        pending.pop_back();
+        if (!visited.insert(next).second) continue;
+        const ScriptFacts *facts = factsOf(root, next, cache);
+        if (!facts) continue;
+        assigned.insert(facts->assigned.begin(), facts->assigned.end());
+        pending.insert(pending.end(), facts->includes.begin(), facts->includes.end());
+    }
+    return assigned;
+}
+
+void checkScript(const std::string &root, const std::string &path, const Names &names,
+                 std::map<std::string, ScriptInfo> &cache, std::vector<CheckProblem> &allProblems)
+{
+    std::vector<CheckProblem> problems;
+    struct InLineOrder {
+        std::vector<CheckProblem> &from, &to;
+        ~InLineOrder()
+        {
+            std::stable_sort(from.begin(), from.end(), [](const CheckProblem &a, const CheckProblem &b) { return a.line < b.line; });
+            to.insert(to.end(), from.begin(), from.end());
+        }
+    } inLineOrder{problems, allProblems};
+    const ScriptFacts *facts = factsOf(root, path, cache);
+    if (!facts) {
+        problems.push_back({path, 1, "cannot read this script"});
+        return;
+    }
+    if (!facts->compiles) {
+        problems.push_back({path, facts->errorLine, facts->error});
+        return;
+    }
+    const std::set<std::string> assigned = assignedWithIncludes(root, path, cache);
+    std::set<std::string> reported;
+    for (const auto &[name, line] : facts->reads) {
+        if (names.standard.count(name) || names.engine.count(name) || assigned.count(name)) continue;
+        if (!reported.insert(name).second) continue;
+        std::string message = "'" + name + "' is not defined: not a Lua or engine name and never assigned in this script";
+        const std::string guess = closestName(name, names.all);
+        if (!guess.empty()) message += " (did you mean '" + guess + "'?)";
+        problems.push_back({path, line, message});
+    }
+    std::set<std::string> loads;
+    for (const auto &[target, line] : facts->scriptLoads) {
+        const std::string missing = fileProblem(root, target);
+        if (!missing.empty()) problems.push_back({path, line, "loadScript target " + target + " " + missing});
+        loads.insert(target);
+    }
+    for (const auto &[literal, line] : facts->strings) {
+        if (loads.count(literal) || !looksLikeFilePath(literal)) continue;
+        const std::string missing = fileProblem(root, literal);
+        if (!missing.empty()) problems.push_back({path, line, std::string(kindName(kindOf(literal))) + " file " + literal + " " + missing});
+    }
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------
+// The whole game
+//----------------------------------------------------------------------------
+
+CheckReport checkGame(const std::string &root)
+{
+    CheckReport report;
+    std::set<std::string> named;
+    checkSettings(root, report.problems, named);
+
+    // Every file under the folder, hidden folders left out, in a stable order.
+    std::vector<std::string> files;
+    std::error_code ec;
+    const fs::path base = root.empty() ? fs::path(".") : fs::path(root);
+    for (fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(ec)) {
+            if (!name.empty() && name[0] == '.') it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(base).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+
+    const Names names = knownNames();
+    std::map<std::string, ScriptInfo> cache;
+    for (const std::string &file : files) {
+        const Kind kind = kindOf(file);
+        if (kind == Kind::Script) {
+            report.scripts++;
+            checkScript(root, file, names, cache, report.problems);
+            continue;
+        }
+        report.otherFiles++;
+        const std::string verdict = mediaProblem(kind, joinPath(root, file));
+        if (!verdict.empty()) report.problems.push_back({file, 1, verdict});
+    }
+    return report;
+}
+
+//----------------------------------------------------------------------------
+// The report
+//----------------------------------------------------------------------------
+
+int runCheck(const std::string &shownDir)
+{
+    const CheckReport report = checkGame(".");
+    std::string prefix = shownDir;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    std::set<std::string> filesWithProblems;
+    std::string out;
+    for (const CheckProblem &problem : report.problems) {
+        const std::string file = !problem.file.empty() && problem.file[0] == '/' ? problem.file : prefix + problem.file;
+        out += file + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
+        filesWithProblems.insert(problem.file);
+    }
+    const size_t count = report.problems.size();
+    out += "emaki --check: " + std::to_string(report.scripts) + (report.scripts == 1 ? " script and " : " scripts and ") +
+           std::to_string(report.otherFiles) + (report.otherFiles == 1 ? " other file" : " other files") +
+           " checked: ";
+    if (count == 0) {
+        out += "no problems found\n";
+    } else {
+        out += std::to_string(count) + (count == 1 ? " problem in " : " problems in ") +
+               std::to_string(filesWithProblems.size()) + (filesWithProblems.size() == 1 ? " file\n" : " files\n");
+    }
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    return count == 0 ? 0 : 1;
+}

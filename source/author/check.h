@@ -1,0 +1,48 @@
+// author.check: emaki --check, a game checked without opening a window.
+//
+// Finds before playing what would otherwise show only when the player gets
+// there: settings start-up would refuse or files they name that are missing,
+// scripts that do not compile, globals a script reads but nobody defines
+// (the typo that strict mode raises at run time), string literals naming
+// files that do not exist, loadScript targets that do not exist, and media
+// files the engine's own file checks would refuse. Uses Lua's own compiler
+// and reads its bytecode; runs no script and loads no media.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CheckProblem {
+    std::string file; // relative to the game folder
+    int line = 1;
+    std::string message;
+};
+
+struct CheckReport {
+    std::vector<CheckProblem> problems;
+    int scripts = 0;    // .lua files compiled
+    int otherFiles = 0; // every other file looked at
+};
+
+// Checks the game whose folder is root (its files are named relative to it,
+// as the engine names them when it runs there).
+CheckReport checkGame(const std::string &root);
+
+// What one script tells about itself, from its compiled form.
+struct ScriptFacts {
+    bool compiles = true;
+    int errorLine = 1;
+    std::string error;                              // the compiler's message, without file and line
+    std::vector<std::pair<std::string, int>> reads; // globals read, with the line of each read
+    std::vector<std::string> assigned;              // globals assigned anywhere in the script
+    std::vector<std::pair<std::string, int>> strings;     // string constants, first line each is used on
+    std::vector<std::pair<std::string, int>> scriptLoads; // loadScript("...") targets
+    std::vector<std::string> includes;              // dofile/loadfile("...") and require("...") targets
+};
+
+ScriptFacts analyseScript(const std::string &text);
+
+// Runs checkGame on the working directory and prints one "FILE:LINE: message"
+// line per problem, file names prefixed with shownDir (the folder as the user
+// typed it), then a summary. Returns the exit status: 0 clean, 1 otherwise.
+int runCheck(const std::string &shownDir);

@@ -1,0 +1,87 @@
+// author.commandline: the options of emaki [OPTIONS] [GAME_DIR].
+#include "author/commandline.h"
+
+#include <lua.h>
+#include <vlc/libvlc.h>
+
+#include <cstring>
+
+extern "C" {
+extern const char *raylib_version;
+}
+
+#ifndef EMAKI_VERSION
+#define EMAKI_VERSION "unknown"
+#endif
+
+CommandLine parseCommandLine(int argc, const char *const *argv)
+{
+    CommandLine out;
+    bool check = false, help = false, version = false, optionsDone = false;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (!optionsDone && arg[0] == '-' && arg[1] != '\0') {
+            if (std::strcmp(arg, "--") == 0) optionsDone = true;
+            else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) help = true;
+            else if (std::strcmp(arg, "--version") == 0) version = true;
+            else if (std::strcmp(arg, "--check") == 0) check = true;
+            else if (std::strcmp(arg, "--dev") == 0) out.dev = true;
+            else if (out.problem.empty()) out.problem = std::string("unknown option '") + arg + "'";
+            continue;
+        }
+        if (!out.gameDir.empty()) {
+            if (out.problem.empty()) out.problem = std::string("more than one game folder ('") + out.gameDir + "', '" + arg + "')";
+            continue;
+        }
+        out.gameDir = arg;
+        if (out.gameDir.empty() && out.problem.empty()) out.problem = "the game folder is an empty text";
+    }
+    if (help) out.action = CommandAction::Help;
+    else if (version) out.action = CommandAction::Version;
+    else if (!out.problem.empty()) out.action = CommandAction::Usage;
+    else if (check) out.action = CommandAction::Check;
+    return out;
+}
+
+const char *usageLine() { return "usage: emaki [--dev] [--check] [GAME_DIR]   (emaki --help for more)"; }
+
+std::string helpText()
+{
+    return "usage: emaki [OPTIONS] [GAME_DIR]\n"
+           "\n"
+           "Plays the visual novel in GAME_DIR (default: the current folder), the folder\n"
+           "that holds conf/settings.conf, the scripts and the assets.\n"
+           "\n"
+           "Options:\n"
+           "  --check     check the game without opening a window: the settings, every\n"
+           "              .lua file, undefined globals, missing files and damaged media;\n"
+           "              prints FILE:LINE: message lines and a summary, exits 0 when\n"
+           "              clean and 1 when something was found\n"
+           "  --dev       for authors: a script error shows in the window instead of\n"
+           "              ending the game, EventLoop errors show as an overlay, and F5\n"
+           "              runs the current script again from disk\n"
+           "  --help, -h  show this text\n"
+           "  --version   show the versions of the engine, raylib, Lua and libVLC\n"
+           "  --          ends the options (for a folder whose name starts with -)\n"
+           "\n"
+           "Keys while playing: F11 full screen, F12 screenshot (written to the game\n"
+           "folder); with --dev also F5 reload and, on an error screen, Esc quit.\n"
+           "\n"
+           "Exit status: 0 after a normal end, 1 on a bad setting or a problem found by\n"
+           "--check, 2 on wrong arguments.\n";
+}
+
+std::string versionText()
+{
+    // Lua reports only its version number at run time; the release text is
+    // the headers' when the library is of the same version.
+    const lua_Number luaRuns = *lua_version(nullptr);
+    std::string lua = LUA_RELEASE;
+    if (luaRuns != LUA_VERSION_NUM) {
+        const int number = static_cast<int>(luaRuns);
+        lua = "Lua " + std::to_string(number / 100) + "." + std::to_string(number % 100);
+    }
+    const char *vlc = libvlc_get_version();
+    return std::string("emaki ") + EMAKI_VERSION + "\n" + "raylib " + (raylib_version ? raylib_version : "?") + "\n" +
+           lua + "\n" + "libVLC " + (vlc ? vlc : "?") + "\n";
+}

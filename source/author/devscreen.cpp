@@ -1,0 +1,135 @@
+// author.devscreen: the error screen, the EventLoop overlay and F5.
+//
+// Drawn with raylib's own font, which is always there: the script may have
+// unloaded or replaced the game's.
+#include "author/devscreen.h"
+
+#include "scripts/lua.h"
+#include "system/abstraction.h"
+
+#include <raylib.h>
+
+#include <algorithm>
+#include <vector>
+
+bool devMode = false;
+
+namespace {
+
+constexpr int KEY_CODE_F5 = 294;
+constexpr int KEY_CODE_ESCAPE = 256;
+constexpr const char *RELOAD_HINT = "F5 reload \xC2\xB7 Esc quit";
+
+// The message the overlay showed last, so that a new one is logged once.
+std::string overlayLogged;
+
+float fontSize()
+{
+    return std::max(20.0f, static_cast<float>(GetScreenHeight()) / 32.0f);
+}
+
+// Lines of text no wider than width, broken at spaces (a longer word is cut).
+std::vector<std::string> wrap(const std::string &text, float width, float size, size_t maxLines)
+{
+    std::vector<std::string> lines;
+    const Font font = GetFontDefault();
+    const float spacing = size / 10.0f;
+    size_t at = 0;
+    while (at < text.size() && lines.size() < maxLines) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, std::min<size_t>(end - at, 400));
+        while (line.size() > 1 && MeasureTextEx(font, line.c_str(), size, spacing).x > width) {
+            const size_t space = line.rfind(' ', line.size() - 2);
+            line.resize(space != std::string::npos && space > 0 ? space : line.size() - 1);
+        }
+        lines.push_back(line);
+        at += line.size();
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) at++;
+    }
+    if (at < text.size() && !lines.empty()) lines.back() += " ...";
+    return lines;
+}
+
+void drawLine(const std::string &text, float x, float y, float size, Color color)
+{
+    DrawTextEx(GetFontDefault(), text.c_str(), Vector2{x, y}, size, size / 10.0f, color);
+}
+
+} // namespace
+
+ErrorParts splitErrorText(const std::string &text)
+{
+    // "file:LINE: message", as Lua writes the place of an error.
+    for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
+        size_t end = colon + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') end++;
+        if (end > colon + 1 && text.compare(end, 2, ": ") == 0 && colon > 0)
+            return {text.substr(0, end), text.substr(end + 2)};
+        if (text.compare(colon, 2, ": ") == 0 && colon > 0 && text.find(' ') > colon)
+            return {text.substr(0, colon), text.substr(colon + 2)}; // "path: message"
+    }
+    return {"", text};
+}
+
+DevChoice showScriptError()
+{
+    const ErrorParts parts = splitErrorText(scriptErrors.loadError);
+    debugWriteln("dev: script error shown in the window (", RELOAD_HINT, "): ", scriptErrors.loadError);
+    for (;;) {
+        if (WindowShouldClose() || IsKeyPressed(KEY_CODE_ESCAPE)) return DevChoice::Quit;
+        if (IsKeyPressed(KEY_CODE_F5)) return DevChoice::Reload;
+        const float width = static_cast<float>(GetScreenWidth());
+        const float height = static_cast<float>(GetScreenHeight());
+        const float size = fontSize();
+        const float margin = size * 1.5f;
+        BeginDrawing();
+        ClearBackground(Color{40, 16, 16, 255});
+        float y = margin;
+        drawLine(parts.place.empty() ? "Script error" : parts.place, margin, y, size * 1.5f, Color{255, 200, 80, 255});
+        y += size * 2.5f;
+        const size_t room = static_cast<size_t>(std::max(1.0f, (height - y - margin * 2) / (size * 1.3f)));
+        for (const std::string &line : wrap(parts.message, width - 2 * margin, size, room)) {
+            drawLine(line, margin, y, size, Color{255, 255, 255, 255});
+            y += size * 1.3f;
+        }
+        drawLine(RELOAD_HINT, margin, height - margin - size, size, Color{180, 180, 180, 255});
+        EndDrawing();
+    }
+}
+
+bool devReloadPressed(const char *path)
+{
+    if (!devMode || !IsKeyPressed(KEY_CODE_F5)) return false;
+    debugWriteln("dev: reloading ", path);
+    return true;
+}
+
+void drawDevOverlay()
+{
+    if (!devMode) return;
+    if (scriptErrors.eventLoopErrors == 0) {
+        overlayLogged.clear();
+        return;
+    }
+    const std::string &message = scriptErrors.eventLoopError;
+    if (message != overlayLogged) {
+        overlayLogged = message;
+        debugWriteln("dev: EventLoop error shown in the window: ", message);
+    }
+    const float width = static_cast<float>(GetScreenWidth());
+    const float height = static_cast<float>(GetScreenHeight());
+    const float size = fontSize() * 0.8f;
+    const float pad = size * 0.6f;
+    const std::vector<std::string> lines = wrap(message, width - 2 * pad, size, 3);
+    const float band = pad * 2 + size * 1.3f * static_cast<float>(lines.size() + 1);
+    DrawRectangleRec(Rectangle{0, height - band, width, band}, Color{0, 0, 0, 200});
+    float y = height - band + pad;
+    drawLine("Error in EventLoop (" + std::to_string(scriptErrors.eventLoopErrors) +
+                 (scriptErrors.eventLoopErrors == 1 ? " time" : " times") + ") - F5 reload",
+             pad, y, size, Color{255, 120, 100, 255});
+    for (const std::string &line : lines) {
+        y += size * 1.3f;
+        drawLine(line, pad, y, size, Color{255, 255, 255, 255});
+    }
+}
