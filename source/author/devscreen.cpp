@@ -23,6 +23,10 @@ constexpr const char *RELOAD_HINT = "F5 reload \xC2\xB7 Esc quit";
 // The message the overlay showed last, so that a new one is logged once.
 std::string overlayLogged;
 
+// Set when the error screen took an F5 press: raylib reports the press until
+// its next poll of input, and the frame loop must not take it a second time.
+bool reloadKeyTaken = false;
+
 float fontSize()
 {
     return std::max(20.0f, static_cast<float>(GetScreenHeight()) / 32.0f);
@@ -77,8 +81,8 @@ DevChoice showScriptError()
     const ErrorParts parts = splitErrorText(scriptErrors.loadError);
     debugWriteln("dev: script error shown in the window (", RELOAD_HINT, "): ", scriptErrors.loadError);
     for (;;) {
-        if (WindowShouldClose() || IsKeyPressed(KEY_CODE_ESCAPE)) return DevChoice::Quit;
-        if (IsKeyPressed(KEY_CODE_F5)) return DevChoice::Reload;
+        // A frame first: its end polls input, so a press from before (the F5
+        // that ran the failing script) is not taken for a new one.
         const float width = static_cast<float>(GetScreenWidth());
         const float height = static_cast<float>(GetScreenHeight());
         const float size = fontSize();
@@ -95,12 +99,17 @@ DevChoice showScriptError()
         }
         drawLine(RELOAD_HINT, margin, height - margin - size, size, Color{180, 180, 180, 255});
         EndDrawing();
+        if (WindowShouldClose() || IsKeyPressed(KEY_CODE_ESCAPE)) return DevChoice::Quit;
+        if (IsKeyPressed(KEY_CODE_F5)) {
+            reloadKeyTaken = true;
+            return DevChoice::Reload;
+        }
     }
 }
 
 bool devReloadPressed(const char *path)
 {
-    if (!devMode || !IsKeyPressed(KEY_CODE_F5)) return false;
+    if (!devMode || reloadKeyTaken || !IsKeyPressed(KEY_CODE_F5)) return false;
     debugWriteln("dev: reloading ", path);
     return true;
 }
@@ -108,6 +117,7 @@ bool devReloadPressed(const char *path)
 void drawDevOverlay()
 {
     if (!devMode) return;
+    reloadKeyTaken = false; // this frame's end polls input anew
     if (scriptErrors.eventLoopErrors == 0) {
         overlayLogged.clear();
         return;
