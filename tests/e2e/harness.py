@@ -371,7 +371,8 @@ class Game:
     within a second or two of opening it takes about one second) or None (no
     audio environment at all)."""
 
-    def __init__(self, files=None, assets=None, audio="alsa", base=None, env=None, args=None, cwd=None):
+    def __init__(self, files=None, assets=None, audio="alsa", base=None, env=None, args=None, cwd=None,
+                 folder=None):
         self.files = {"conf/settings.conf": base if base is not None else settings(),
                       "menu.lua": MENU_START_GAME, "game.lua": GAME_END}
         self.files.update(files or {})
@@ -385,6 +386,9 @@ class Game:
         # folder. cwd: where the program starts (default: the game's folder).
         self.args = list(args or [])
         self.cwd = cwd
+        # An existing game folder to run as it is: nothing is written into it
+        # and it is not removed (files and assets are then ignored).
+        self.folder = folder
 
     def run(self, timeout=30):
         return Run(self, timeout)
@@ -413,11 +417,14 @@ class Run:
     # -- life cycle ---------------------------------------------------------
 
     def __enter__(self):
-        self.dir = tempfile.mkdtemp(prefix="game-", dir=_scratch_dir())
-        for name, text in self.game.files.items():
-            self._write(name, text.encode() if isinstance(text, str) else text)
-        for name, data in self.game.assets.items():
-            self._write(name, data)
+        if self.game.folder:
+            self.dir = os.path.abspath(self.game.folder)
+        else:
+            self.dir = tempfile.mkdtemp(prefix="game-", dir=_scratch_dir())
+            for name, text in self.game.files.items():
+                self._write(name, text.encode() if isinstance(text, str) else text)
+            for name, data in self.game.assets.items():
+                self._write(name, data)
         display_name = xvfb_display()
         env = dict(os.environ)
         for var in ("WAYLAND_DISPLAY", "XAUTHORITY", "PULSE_SERVER"):
@@ -466,7 +473,7 @@ class Run:
             except Exception:
                 pass
         keep = os.environ.get("EMAKI_KEEP_RUNS")
-        if not keep:
+        if not keep and not self.game.folder:
             shutil.rmtree(self.dir, ignore_errors=True)
         if exc_type is None:
             self.check_sanitizers()
