@@ -372,7 +372,7 @@ class Game:
     audio environment at all)."""
 
     def __init__(self, files=None, assets=None, audio="alsa", base=None, env=None, args=None, cwd=None,
-                 folder=None):
+                 folder=None, program=None):
         self.files = {"conf/settings.conf": base if base is not None else settings(),
                       "menu.lua": MENU_START_GAME, "game.lua": GAME_END}
         self.files.update(files or {})
@@ -389,6 +389,9 @@ class Game:
         # An existing game folder to run as it is: nothing is written into it
         # and it is not removed (files and assets are then ignored).
         self.folder = folder
+        # The command that starts the engine, in place of [EMAKI] (a start
+        # script that ends by exec-ing emaki: the window's pid must be its own).
+        self.program = list(program) if program else None
 
     def run(self, timeout=30):
         return Run(self, timeout)
@@ -441,7 +444,7 @@ class Run:
             env["LD_PRELOAD"] = preload
         env.update(self.game.env)
         self.started = time.monotonic()
-        argv = [EMAKI] + [self.dir if a == "GAME_DIR" else a for a in self.game.args]
+        argv = (self.game.program or [EMAKI]) + [self.dir if a == "GAME_DIR" else a for a in self.game.args]
         self.proc = subprocess.Popen(argv, cwd=self.game.cwd or self.dir, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         _reap_later(self.proc)
