@@ -87,6 +87,9 @@ void runGamePhase()
     while (!windowCloseRequested()) {
         if (devReloadPressed(luaExec.c_str())) luaReload = true;
         if (luaReload) {
+            // Cleared before the script runs, so that a loadScript made by its
+            // top-level code chains at the next frame instead of being lost.
+            luaReload = false;
             resetAllScriptValues();
             int result = luaInit(luaExec.c_str());
             // With --dev the author sees the error and may fix the script and
@@ -98,7 +101,6 @@ void runGamePhase()
                 currentGameState = GAME_STATE_EXIT;
                 return;
             }
-            luaReload = false;
         }
         gameFrame();
         // A state change made by the game script ends the game phase once

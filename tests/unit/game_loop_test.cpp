@@ -89,6 +89,28 @@ TEST_F(GameLoopTest, ChainsScriptsAndStopsInOrderOnAMissingOne)
               std::string::npos);
 }
 
+TEST_F(GameLoopTest, ALoadScriptMadeByTheTopLevelChainsAtTheNextFrame)
+{
+    // A router script: its main chunk picks the next script. Its own first
+    // frame is drawn in full, the chained script runs at the next one.
+    currentGameState = GAME_STATE_GAME;
+    systemSettings.scriptPath = file("router.lua", "loadScript('" + dir() +
+                                                       "chapter.lua') n = 0 function EventLoop() print('router frame') n = n + 1 "
+                                                       "if n == 3 then setGameState(3) end end");
+    file("chapter.lua", "function EventLoop() print('chapter frame') setGameState(3) end");
+    std::string out = captureStdout(runGamePhase);
+    EXPECT_EQ(currentGameState, GAME_STATE_EXIT);
+    EXPECT_EQ(fake::countCalls("EndDrawing"), 2);
+    const size_t router = out.find("router frame\n");
+    const size_t chained = out.find("Executing next Lua file: " + dir() + "chapter.lua\n");
+    ASSERT_NE(router, std::string::npos) << out;
+    ASSERT_NE(chained, std::string::npos) << out;
+    EXPECT_LT(router, chained);
+    EXPECT_NE(out.find("chapter frame\n", chained), std::string::npos) << out;
+    EXPECT_EQ(out.find("router frame", router + 1), std::string::npos) << out;
+    EXPECT_FALSE(luaReload);
+}
+
 TEST_F(GameLoopTest, ACloseRequestEndsTheGameThroughGameInit)
 {
     currentGameState = GAME_STATE_GAME;
