@@ -75,6 +75,9 @@ void startUp()
                             " window; check SCREEN_WIDTH: and SCREEN_HEIGHT: in conf/settings.conf "
                             "and that a display is available");
     }
+    // Opening the window makes Escape raylib's exit key again; until the
+    // first game frame turned it off, Escape would close the game.
+    SetExitKey(0);
     if (systemSettings.defaultFullscreen) ToggleFullscreen();
     SetWindowIcon(icon);
     UnloadImage(icon);
