@@ -4,6 +4,8 @@
 // and dialogs.dialogtext for the name split, the revealed prefix and the wrap.
 // The layout is in window pixels from the configured window size; only the
 // font size, the text shadow and the end indicator follow the display scale.
+// What is left undrawn as out of sight is judged against the window as it is
+// now, which full screen makes larger than the configured size.
 #include "dialogs/dialogbox.h"
 
 #include "dialogs/dialogtext.h"
@@ -97,6 +99,20 @@ void draw9SliceTexture(Texture tex, Rectangle dest, int borderSize, Color tint)
 
 namespace {
 
+// The part of the window that can be seen, in drawing units: never less
+// than the configured size the layout is made for, more once the window has
+// grown (full screen).
+struct Sight {
+    float width, height;
+};
+
+Sight windowSight()
+{
+    const int w = std::max({systemSettings.screenWidth, GetScreenWidth(), GetRenderWidth()});
+    const int h = std::max({systemSettings.screenHeight, GetScreenHeight(), GetRenderHeight()});
+    return Sight{static_cast<float>(w), static_cast<float>(h)};
+}
+
 // After unloadFont the text font holds nothing (all zero); raylib's built-in
 // font stands in until the next loadFont, so no released glyph data is read.
 Font usableFont(Font font)
@@ -142,27 +158,56 @@ int wrapIndex(long long i, long long n) { return static_cast<int>(((i % n) + n) 
 // Choice window
 //----------------------------------------------------------------------------
 
-void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Font font, float fontSize,
-                float shadow, Texture background)
+// The choice window for n labels, centred in the configured window size.
+Rectangle choiceWindowRect(long long n)
 {
     const long long W = systemSettings.screenWidth;
     const long long H = systemSettings.screenHeight;
-    const long long n = static_cast<long long>(choices.size());
     const long long windowHeight = n * (choiceHeight + choiceSpacing) + 2 * verticalPadding;
-    const Rectangle choiceWindow = {static_cast<float>((W - W / 2) / 2), static_cast<float>((H - windowHeight) / 2),
-                                    static_cast<float>(W / 2), static_cast<float>(windowHeight)};
+    return Rectangle{static_cast<float>((W - W / 2) / 2), static_cast<float>((H - windowHeight) / 2),
+                     static_cast<float>(W / 2), static_cast<float>(windowHeight)};
+}
+
+Rectangle choiceLabelRect(const Rectangle &choiceWindow, long long i)
+{
+    return Rectangle{choiceWindow.x + choiceSideInset,
+                     choiceWindow.y + static_cast<float>(verticalPadding + i * (choiceHeight + choiceSpacing)),
+                     choiceWindow.width - 2 * choiceSideInset, static_cast<float>(choiceHeight)};
+}
+
+// The label under the pointer in the choice window for n labels, or -1.
+long long choiceUnderPointer(long long n)
+{
+    const Rectangle choiceWindow = choiceWindowRect(n);
+    const Vector2 mousePos = GetMousePosition();
+    for (long long i = 0; i < n; ++i)
+        if (CheckCollisionPointRec(mousePos, choiceLabelRect(choiceWindow, i))) return i;
+    return -1;
+}
+
+// Pointing selects only while the pointer moves: a pointer resting over the
+// list would otherwise take back every selection made with the keys.
+bool pointerMoved()
+{
+    const Vector2 delta = GetMouseDelta();
+    return delta.x != 0.0f || delta.y != 0.0f;
+}
+
+void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Font font, float fontSize,
+                float shadow, Texture background, float sightHeight)
+{
+    const long long n = static_cast<long long>(choices.size());
+    const Rectangle choiceWindow = choiceWindowRect(n);
     draw9SliceTexture(background, choiceWindow, CHOICE_BORDER, white);
 
     const Vector2 mousePos = GetMousePosition();
     const bool mouseClicked = IsMouseButtonPressed(MOUSE_LEFT);
+    const bool pointing = mouseClicked || pointerMoved();
 
     for (long long i = 0; i < n; ++i) {
-        const Rectangle choiceRect = {
-            choiceWindow.x + choiceSideInset,
-            choiceWindow.y + static_cast<float>(verticalPadding + i * (choiceHeight + choiceSpacing)),
-            choiceWindow.width - 2 * choiceSideInset, static_cast<float>(choiceHeight)};
+        const Rectangle choiceRect = choiceLabelRect(choiceWindow, i);
         const bool hovered = CheckCollisionPointRec(mousePos, choiceRect);
-        if (hovered) selectedChoice = static_cast<int>(i);
+        if (hovered && pointing) selectedChoice = static_cast<int>(i);
 
         const std::string &label = choices[static_cast<size_t>(i)];
         const Vector2 textSize = MeasureTextEx(font, label.c_str(), fontSize, textSpacing);
@@ -172,7 +217,7 @@ void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Fo
         // font size to spare for glyphs that reach beyond their line) are
         // not drawn, so ten thousand choices cost little more than ten.
         const bool inSight = textPos.y + textSize.y + shadow + fontSize > 0.0f &&
-                             textPos.y - fontSize < static_cast<float>(H);
+                             textPos.y - fontSize < sightHeight;
         if (inSight)
             drawShadowedText(font, label, textPos, fontSize, shadow, i == selectedChoice ? selectedYellow : white);
 
@@ -218,6 +263,7 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     const Font font = usableFont(dialogFont);
     const long long W = systemSettings.screenWidth;
     const long long H = systemSettings.screenHeight;
+    const Sight sight = windowSight();
 
     // 1. Layout and box.
     const Rectangle dialogRect = {static_cast<float>(screenPadding), static_cast<float>(H - H / 3 - screenPadding),
@@ -239,14 +285,20 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
         draw9SliceTexture(dialogBackgroundTex, nameRect, DIALOG_BORDER, white);
         const Vector2 namePos = {nameRect.x + (nameRect.width - nameSize.x) * 0.5f,
                                  nameRect.y + (nameRect.height - nameSize.y) * 0.5f};
-        const std::string_view shownName = visibleLinePart(name, namePos.x, static_cast<float>(W), textSpacing);
+        const std::string_view shownName = visibleLinePart(name, namePos.x, sight.width, textSpacing);
         drawShadowedText(font, std::string(shownName), namePos, fontSize, shadow, white);
     }
 
     // 4. Enter or a click completes the page, or moves on from a complete one.
+    // A click on a label of the choice window shown answers that label.
     const float length = static_cast<float>(page.displayText.size());
-    const bool pressed = IsKeyPressed(KEY_CODE_ENTER) || IsMouseButtonPressed(MOUSE_LEFT);
+    const bool clicked = IsMouseButtonPressed(MOUSE_LEFT);
+    const bool pressed = IsKeyPressed(KEY_CODE_ENTER) || clicked;
     if (pressed) {
+        if (clicked && textFullyDisplayed && currentPage == choicePage) {
+            const long long label = choiceUnderPointer(static_cast<long long>(choices.size()));
+            if (label >= 0) selectedChoice = static_cast<int>(label);
+        }
         if (!textFullyDisplayed) {
             textDisplayProgress = length;
             textFullyDisplayed = true;
@@ -278,14 +330,14 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
         textFullyDisplayed ? page.displayText.size() : revealedLength(page.displayText, textDisplayProgress);
     const float lineHeight =
         static_cast<float>(lineHeightFactor * static_cast<double>(MeasureTextEx(font, "A", fontSize, textSpacing).y));
-    const size_t seenLines = linesInSight(static_cast<float>(H), textY, lineHeight);
+    const size_t seenLines = linesInSight(sight.height, textY, lineHeight);
     const std::vector<std::string_view> lines = wrapDialogText(
         page.displayText.substr(0, revealed), textWidth, font, fontSize, textSpacing,
         seenLines == SIZE_MAX ? SIZE_MAX : seenLines + 1);
     const size_t drawnLines = std::min(lines.size(), seenLines);
     std::string line;
     for (size_t i = 0; i < drawnLines; ++i) {
-        const std::string_view shown = visibleLinePart(lines[i], textX, static_cast<float>(W), textSpacing);
+        const std::string_view shown = visibleLinePart(lines[i], textX, sight.width, textSpacing);
         line.assign(shown.data(), shown.size());
         drawShadowedText(font, line, Vector2{textX, textY + static_cast<float>(i) * lineHeight}, fontSize, shadow,
                          white);
@@ -297,8 +349,8 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
         const float circleSize = indicatorSize * scale;
         const float lastLineWidth = lines.size() > seenLines
                                         ? 0.0f
-                                        : indicatorLineWidth(font, lines.back(), textX, static_cast<float>(W),
-                                                             fontSize, circleSize);
+                                        : indicatorLineWidth(font, lines.back(), textX, sight.width, fontSize,
+                                                             circleSize);
         const Vector2 circlePos = {textX + lastLineWidth + indicatorGap,
                                    textY + static_cast<float>(lines.size() - 1) * lineHeight};
         if (lines.size() <= seenLines)
@@ -310,7 +362,7 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
 
     // 11. Choices, over the text, once the choice page is complete.
     if (textFullyDisplayed && currentPage == choicePage)
-        choiceStep(choices, selectedChoice, font, fontSize, shadow, dialogBackgroundTex);
+        choiceStep(choices, selectedChoice, font, fontSize, shadow, dialogBackgroundTex, sight.height);
 
     // 12. Control skips one page per frame, never past the choice page.
     if ((IsKeyDown(KEY_CODE_LEFT_CONTROL) || IsKeyDown(KEY_CODE_RIGHT_CONTROL)) && currentPage != choicePage &&

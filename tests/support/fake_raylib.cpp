@@ -94,12 +94,15 @@ void SetTargetFPS(int fps) { record("SetTargetFPS", {double(fps)}); }
 void SetExitKey(int key) { record("SetExitKey", {double(key)}); }
 int GetScreenWidth() { return state().screenWidth; }
 int GetScreenHeight() { return state().screenHeight; }
+int GetRenderWidth() { return state().screenWidth; }
+int GetRenderHeight() { return state().screenHeight; }
 void BeginDrawing() { record("BeginDrawing", {}); }
 void EndDrawing()
 {
     fake::State &s = state();
     record("EndDrawing", {});
     s.framesEnded++;
+    s.previousMouse = s.mouse;
     if (s.advanceTimeOnEndDrawing) s.time += s.frameTime;
 }
 void ClearBackground(Color color) { record("ClearBackground", colorArgs(color)); }
@@ -119,6 +122,7 @@ bool IsKeyDown(int key) { return state().keysDown.count(key) > 0; }
 bool IsMouseButtonPressed(int button) { return state().mousePressed.count(button) > 0; }
 bool IsMouseButtonDown(int button) { return state().mouseDown.count(button) > 0; }
 Vector2 GetMousePosition() { return state().mouse; }
+Vector2 GetMouseDelta() { return {state().mouse.x - state().previousMouse.x, state().mouse.y - state().previousMouse.y}; }
 int GetMouseX() { return int(state().mouse.x); }
 int GetMouseY() { return int(state().mouse.y); }
 bool CheckCollisionPointRec(Vector2 p, Rectangle r)

@@ -35,12 +35,14 @@ struct State {
     bool advanceTimeOnEndDrawing = false;
     int framesEnded = 0;
 
-    // Input of the current frame.
+    // Input of the current frame. GetMouseDelta is mouse − previousMouse;
+    // EndDrawing, which polls input in raylib, sets previousMouse to mouse.
     std::set<int> keysPressed, keysDown, mousePressed, mouseDown;
     Vector2 mouse = {0, 0};
+    Vector2 previousMouse = {0, 0};
     bool shouldClose = false;
 
-    // Window.
+    // Window (the render size is the screen size: no high-DPI scaling).
     int screenWidth = 1280, screenHeight = 720;
     bool fullscreen = false;
     bool windowOpen = false;

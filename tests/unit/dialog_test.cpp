@@ -79,6 +79,7 @@ protected:
         dialogLogic();
         fake::state().keysPressed.clear();
         fake::state().mousePressed.clear();
+        fake::state().previousMouse = fake::state().mouse;
     }
     void press(int key)
     {
@@ -496,6 +497,59 @@ TEST_F(DialogTest, AHugePageIsWrappedAndDrawnOnlyAsFarAsTheWindowShows)
     }
 }
 
+// In full screen the window is larger than the configured size the layout is
+// made for: what lies below the configured height is still in sight and
+// drawn, and a huge page still costs no more than the window shows.
+TEST_F(DialogTest, AWindowLargerThanTheSettingsShowsTheLinesLabelsAndIndicatorWithinIt)
+{
+    fake::state().screenWidth = 1920;
+    fake::state().screenHeight = 1080;
+    size_t measuredBytes = 0;
+    fake::state().measure = [&](Font, const char *text, float size, float spacing) {
+        size_t n = std::strlen(text);
+        measuredBytes += n;
+        return Vector2{n == 0 ? 0.0f : float(n) * size / 2.0f + float(n - 1) * spacing, size};
+    };
+
+    // Ten lines of five 209 px words: tops 490 to 994, below the configured 720.
+    std::string page;
+    std::vector<std::string> lines;
+    for (int line = 0; line < 10; ++line) {
+        std::string text;
+        for (int word = 0; word < 5; ++word) text += "wwwwwwwww" + std::to_string(line) + " ";
+        lines.push_back(text);
+        page += text;
+    }
+    open({page});
+    press(KEY_ENTER_CODE);
+    EXPECT_EQ(whiteTexts(), lines);
+    const std::vector<Rectangle> indicator = destinations(circle.id);
+    ASSERT_EQ(indicator.size(), 1u);
+    EXPECT_EQ(indicator[0].y, 490 + 9 * 56 + 20);
+    closeAll();
+
+    // Twenty labels in a window 1260 px high with its top at -270: labels 0
+    // to 2 lie above the window, 17 to 19 below the configured height.
+    std::vector<std::string> labels;
+    for (int i = 0; i < 20; ++i) labels.push_back("c" + std::to_string(i));
+    open({"Pick"}, labels, 0);
+    press(KEY_ENTER_CODE);
+    std::vector<std::string> shown = whiteTexts();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Pick", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10", "c11", "c12",
+                                                "c13", "c14", "c15", "c16", "c17", "c18", "c19"}));
+    closeAll();
+
+    // A page of a megabyte: twelve lines reach into the window, no more are measured.
+    std::string words;
+    while (words.size() < (size_t{1} << 20)) words += "word ";
+    open({words});
+    press(KEY_ENTER_CODE);
+    measuredBytes = 0;
+    frame();
+    EXPECT_EQ(whiteTexts().size(), 12u);
+    EXPECT_LT(measuredBytes, 30000u);
+}
+
 TEST_F(WrapTest, StopsAtTheLineLimitWithTheSameLines)
 {
     std::string text = "aaaa bbbb cccc dddd eeee";
@@ -683,6 +737,39 @@ TEST_F(DialogTest, LabelsAreCentredInTheirRectanglesAndSelectedByPointing)
     EXPECT_EQ(currentPage, 1);
     EXPECT_EQ(selectedChoice, 1);
     EXPECT_EQ(destinations(dialogBackgroundTex.id).size(), 9u);
+}
+
+// Pointing selects while the pointer moves. A pointer resting on a label
+// leaves the keys their selection, also when the window opens under it; a
+// click still answers the label it lands on.
+TEST_F(DialogTest, APointerRestingOnALabelLeavesTheKeysTheirSelection)
+{
+    open({"Pick", "After"}, {"Yes", "No"}, 0);
+    selectedChoice = 1;
+    fake::state().mouse = {640, 320};  // on "Yes", resting since before the window
+    fake::state().previousMouse = fake::state().mouse;
+    press(KEY_ENTER_CODE);
+    EXPECT_EQ(selectedChoice, 1);
+    EXPECT_EQ(yellowLabels(), Texts{"No"});
+
+    press(KEY_UP_CODE);
+    EXPECT_EQ(selectedChoice, 0);
+    press(KEY_DOWN_CODE);
+    frame();
+    frame();
+    EXPECT_EQ(selectedChoice, 1);
+    EXPECT_EQ(yellowLabels(), Texts{"No"});
+
+    fake::state().mouse = {650, 321};  // moving within "Yes" points at it again
+    frame();
+    EXPECT_EQ(selectedChoice, 0);
+    EXPECT_EQ(yellowLabels(), Texts{"Yes"});
+
+    press(KEY_DOWN_CODE);
+    EXPECT_EQ(selectedChoice, 1);
+    click(650, 321);  // the pointer has not moved: the click answers "Yes"
+    EXPECT_EQ(selectedChoice, 0);
+    EXPECT_EQ(currentPage, 1);
 }
 
 TEST_F(DialogTest, UpAndDownWrapAndAnOutOfRangeSelectionShowsNoYellow)
