@@ -134,10 +134,10 @@ class DocsExamples(unittest.TestCase):
             run.wait_frames(20)          # past the first 0.2 s, when key presses are refused
             run.key("Return")
             run.wait_for_line("Executing next Lua file: game.lua")
-            # The pointer rests on the second answer, so it is selected as soon
-            # as the answers show; Enter turns the pages and then confirms.
-            run.move(640, 385)
-            self.press_until(run, "Answer: ")
+            # Enter turns the pages; after each press the pointer moves on the
+            # second answer, which selects it once the answers show, and the
+            # next Enter confirms.
+            self.press_until(run, "Answer: ", point=True)
             self.assertIn("Answer: 1", run.log)
             self.press_until(run, "The end")
             run.wait_for_line("Executing next Lua file: menu.lua")
@@ -152,11 +152,13 @@ class DocsExamples(unittest.TestCase):
             self.assertEqual([l for l in run.log.splitlines() if l.startswith("WARNING: FILEIO")], [])
 
     @staticmethod
-    def press_until(run, text, presses=20):
-        for _ in range(presses):
+    def press_until(run, text, presses=20, point=False):
+        for i in range(presses):
             if run.count_lines(text):
                 return
             run.key("Return")
+            if point:
+                run.move(640 + i % 2, 385)
             run.wait_frames(2)
         run.wait_for_line(text, timeout=1)
 
