@@ -17,11 +17,21 @@
 
 namespace {
 
+// The argument error for element index of the list argument arg, which is on
+// the top of the stack: "bad argument #1 to 'dialogBox' (pages[2]: string
+// expected, got nil)".
+int listElementError(lua_State *L, int arg, const char *listName, lua_Integer index)
+{
+    const char *typeName =
+        luaL_getmetafield(L, -1, "__name") == LUA_TSTRING ? lua_tostring(L, -1) : luaL_typename(L, -1);
+    return luaL_argerror(L, arg, lua_pushfstring(L, "%s[%I]: string expected, got %s", listName, index, typeName));
+}
+
 // Replaces list with the raw elements 1..#t of the table at index arg, each a
 // string or a number. The list is replaced (with empty texts) before the
-// elements are checked: an element of the wrong type raises the standard error
-// and leaves the texts not yet read empty.
-void readTextList(lua_State *L, int arg, std::vector<std::string> &list)
+// elements are checked: an element of the wrong type raises an argument error
+// naming the list and the element, and leaves the texts not yet read empty.
+void readTextList(lua_State *L, int arg, const char *listName, std::vector<std::string> &list)
 {
     luaL_checktype(L, arg, LUA_TTABLE);
     const int length = static_cast<int>(lua_rawlen(L, arg));
@@ -33,7 +43,8 @@ void readTextList(lua_State *L, int arg, std::vector<std::string> &list)
     for (size_t i = 0; i < count; ++i) {
         lua_rawgeti(L, arg, static_cast<lua_Integer>(i) + 1);
         size_t len = 0;
-        const char *text = luaL_checklstring(L, -1, &len);
+        const char *text = lua_tolstring(L, -1, &len);  // a number becomes its text
+        if (text == nullptr) listElementError(L, arg, listName, static_cast<lua_Integer>(i) + 1);
         luaGuard(L, [&] {
             list[i].assign(text, strnlen(text, len));
             return 0;
@@ -55,8 +66,8 @@ void replaceTexture(Texture &texture, const std::string &path)
 int luaL_dialogBox(lua_State *L)
 {
     showDialog = true;
-    readTextList(L, 1, messageGlobal);
-    readTextList(L, 2, choices);
+    readTextList(L, 1, "pages", messageGlobal);
+    readTextList(L, 2, "choices", choices);
     const int argc = lua_gettop(L);
     if (argc >= 3) choicePage = static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(L, 3)));
     if (argc >= 4 && !lua_istable(L, 4)) typingSpeed = static_cast<float>(luaL_checknumber(L, 4));

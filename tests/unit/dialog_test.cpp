@@ -966,7 +966,12 @@ TEST_F(DialogTest, ArgumentErrorsLeaveTheDialogOpenWithWhatWasReadSoFar)
     };
     const Row rows[] = {
         {"dialogBox('x')", "bad argument #1 to 'dialogBox' (table expected, got string)", {"old"}, {"c"}, 7},
-        {"dialogBox({'p1', true, 'p3'}, {'x'})", "string expected, got boolean", {"p1", "", ""}, {"c"}, 7},
+        {"dialogBox({'p1', true, 'p3'}, {'x'})", "bad argument #1 to 'dialogBox' (pages[2]: string expected, got boolean)",
+         {"p1", "", ""}, {"c"}, 7},
+        {"dialogBox({'first', nil, 'third'}, {})", "bad argument #1 to 'dialogBox' (pages[2]: string expected, got nil)",
+         {"first", "", ""}, {"c"}, 7},
+        {"dialogBox({'p'}, {'a', 'b', {}})", "bad argument #2 to 'dialogBox' (choices[3]: string expected, got table)",
+         {"p"}, {"a", "b", ""}, 7},
         {"dialogBox({'p'})", "bad argument #2 to 'dialogBox' (table expected, got no value)", {"p"}, {"c"}, 7},
         {"dialogBox({'p'}, {'x'}, 1.5)", "number has no integer representation", {"p"}, {"x"}, 7},
         {"dialogBox({'p'}, {'x'}, nil)", "number expected, got nil", {"p"}, {"x"}, 7},
