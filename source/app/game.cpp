@@ -93,8 +93,11 @@ void runGamePhase()
             resetAllScriptValues();
             int result = luaInit(luaExec.c_str());
             // With --dev the author sees the error and may fix the script and
-            // run it again; luaReload stays set for that.
-            if (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) continue;
+            // run it again.
+            if (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) {
+                luaReload = true;
+                continue;
+            }
             if (result != EXIT_OK) {
                 writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
                                exitCodeName(result));
