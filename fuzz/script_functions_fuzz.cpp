@@ -23,6 +23,7 @@
 #include "audio/sound.h"
 #include "dialogs/dialogbox.h"
 #include "graphics/effects.h"
+#include "resources/resources.h"
 #include "scripts/input.h"
 #include "scripts/lua.h"
 #include "support/engine_fixture.h"

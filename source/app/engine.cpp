@@ -11,7 +11,7 @@
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "graphics/clear.h"
-#include "graphics/scriptdraw.h"
+#include "resources/resources.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 #include "system/config.h"
@@ -82,7 +82,7 @@ void startUp()
     SetWindowIcon(icon);
     UnloadImage(icon);
     SetTargetFPS(60);
-    textFont = loadFallbackFont(systemSettings.fallbackFont.c_str());
+    textFont = loadFontFile(systemSettings.fallbackFont.c_str());
     InitAudioDevice();
     helloScreen();
     clearFrame(Color{0, 0, 0, 255});
@@ -123,7 +123,7 @@ void engineLoader()
             unloadResourcesLogic();
             unloadMusic();
             unloadSounds();
-            writeStats(scriptKB);
+            writeStats(liveTextureCount, scriptKB);
             CloseAudioDevice();
             CloseWindow();
             return;

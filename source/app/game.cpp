@@ -8,7 +8,7 @@
 #include "graphics/clear.h"
 #include "graphics/effects.h"
 #include "graphics/layers.h"
-#include "graphics/scriptdraw.h"
+#include "resources/resources.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -29,8 +29,8 @@ void gameInit()
     // the ones it replaces are released so that nothing leaks.
     releaseTexture(circle);
     releaseTexture(dialogBackgroundTex);
-    circle = trackTexture(loadImageTexture(systemSettings.dialogBoxEndIndicator.c_str()));
-    dialogBackgroundTex = trackTexture(loadImageTexture(systemSettings.dialogBoxBackground.c_str()));
+    circle = loadTextureFile(systemSettings.dialogBoxEndIndicator.c_str());
+    dialogBackgroundTex = loadTextureFile(systemSettings.dialogBoxBackground.c_str());
     if (WindowShouldClose() || closeRequested) {
         currentGameState = GAME_STATE_EXIT;
         return;

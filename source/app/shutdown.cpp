@@ -4,6 +4,8 @@
 // released is marked gone (id 0) and skipped, so nothing is released twice.
 #include "app/shutdown.h"
 
+#include "graphics/layers.h"
+#include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
 

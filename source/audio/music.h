@@ -15,8 +15,5 @@ void loadMusic(const char *path);
 void playMusic();
 void stopMusic();
 
-// raylib's context type of a stream read from a WAV file (Music.ctxType).
-constexpr int MUSIC_CONTEXT_WAV = 1;
-
 // Releases the stream once and marks music all zero. Safe when none is held.
 void unloadMusic();

@@ -7,30 +7,22 @@
 // up.
 #include "audio/sound.h"
 
+#include "resources/resources.h"
 #include "system/abstraction.h"
-#include "system/filecheck.h"
 
 Sound sfx = {};
 std::vector<Sound> earlierSounds;
 
 namespace {
 
-bool soundHeld(const Sound &sound) { return sound.stream.buffer != nullptr; }
-
 void releaseFinishedSounds()
 {
     std::erase_if(earlierSounds, [](const Sound &sound) {
         if (IsSoundPlaying(sound)) return false;
-        UnloadSound(sound);
+        Sound finished = sound;
+        releaseSound(finished);
         return true;
     });
-}
-
-// A sound with no frames divides by zero on the audio thread: such a file is
-// refused. raylib's WAV reader keeps to the frames a file cut short holds.
-Sound loadCheckedSound(const std::string &path)
-{
-    return fileUsable(checkSoundFile(path), "Sound", path) ? LoadSound(path.c_str()) : Sound{};
 }
 
 } // namespace
@@ -43,7 +35,7 @@ void playSfx(const std::string &path)
     if (soundHeld(sfx)) earlierSounds.push_back(sfx);
     sfx = Sound{};
     releaseFinishedSounds();
-    sfx = loadCheckedSound(path);
+    sfx = loadSoundFile(path.c_str());
     PlaySound(sfx);
 }
 
@@ -51,8 +43,7 @@ void stopSfx() { StopSound(sfx); }
 
 void unloadSounds()
 {
-    for (const Sound &sound : earlierSounds) UnloadSound(sound);
+    for (Sound &sound : earlierSounds) releaseSound(sound);
     earlierSounds.clear();
-    if (soundHeld(sfx)) UnloadSound(sfx);
-    sfx = Sound{};
+    releaseSound(sfx);
 }

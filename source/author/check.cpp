@@ -4,9 +4,9 @@
 // the whole game, the report.
 #include "author/check.h"
 
+#include "resources/filecheck.h"
 #include "scripts/lua.h"
 #include "system/config.h"
-#include "system/filecheck.h"
 
 #include <algorithm>
 #include <cctype>

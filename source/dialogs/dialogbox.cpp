@@ -9,6 +9,7 @@
 #include "dialogs/dialogbox.h"
 
 #include "dialogs/dialogtext.h"
+#include "resources/resources.h"
 #include "variables/variables.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ Sight windowSight()
 // font stands in until the next loadFont, so no released glyph data is read.
 Font usableFont(Font font)
 {
-    if (font.texture.id == 0 && font.glyphs == nullptr) return GetFontDefault();
+    if (!fontHeld(font)) return GetFontDefault();
     return font;
 }
 

@@ -7,8 +7,8 @@
 // rate holds whatever the display does. Sound effects live in audio/sound.cpp.
 #include "graphics/effects.h"
 
-#include "graphics/scriptdraw.h"
 
+#include "resources/resources.h"
 #include "system/abstraction.h"
 
 #include <cmath>
@@ -83,7 +83,7 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
             }
             debugWriteln(fileName);
             frames.emplace_back(); // room first, so a loaded texture is never dropped
-            frames.back() = trackTexture(loadImageTexture(path.c_str()));
+            frames.back() = loadTextureFile(path.c_str());
             debugWriteln("Loaded frame for UI ", number, " - ", fileName);
         }
     } catch (...) {

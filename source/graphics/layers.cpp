@@ -8,8 +8,7 @@
 // order, so a higher index covers a lower one and characters cover backgrounds.
 #include "graphics/layers.h"
 
-#include "graphics/scriptdraw.h"
-
+#include "resources/resources.h"
 #include "system/abstraction.h"
 
 #include <algorithm>
@@ -55,6 +54,8 @@ TextureEngine *layerSlot(std::vector<TextureEngine> &layer, int index)
     return &layer[static_cast<size_t>(index)];
 }
 
+void releaseSlotTexture(TextureEngine &slot) { releaseTexture(slot.texture); }
+
 void prepareLayerSlot(std::vector<TextureEngine> &layer, int index)
 {
     if (static_cast<size_t>(index) >= layer.size()) layer.resize(static_cast<size_t>(index) + 1);
@@ -62,13 +63,6 @@ void prepareLayerSlot(std::vector<TextureEngine> &layer, int index)
 }
 
 namespace {
-
-Texture loadLayerTexture(const char *path)
-{
-    Texture texture = trackTexture(loadImageTexture(path));
-    if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
-    return texture;
-}
 
 // The engine scale times the script's factor, multiplied in double.
 float slotScale(double scaleFactor) { return static_cast<float>(scaleFactor * static_cast<double>(scale)); }
@@ -79,13 +73,13 @@ void loadBackgroundTexture(int index, const char *path)
 {
     // Only the image changes: a shown background swaps it at once, centred
     // with the stored size until the next drawBackground.
-    backgroundTextures[static_cast<size_t>(index)].texture = loadLayerTexture(path);
+    backgroundTextures[static_cast<size_t>(index)].texture = loadSmoothTextureFile(path);
 }
 
 void loadCharacterTexture(int index, const char *path)
 {
     TextureEngine &slot = characterTextures[static_cast<size_t>(index)];
-    slot.texture = loadLayerTexture(path);
+    slot.texture = loadSmoothTextureFile(path);
     slot.width = static_cast<float>(slot.texture.width);
     slot.height = static_cast<float>(slot.texture.height);
     slot.drawTexture = false;

@@ -32,6 +32,9 @@ constexpr int MAX_LAYER_INDEX = 65535;
 // The slot at index, or nullptr when the array has none there.
 TextureEngine *layerSlot(std::vector<TextureEngine> &layer, int index);
 
+// Releases a slot's texture once and marks it gone.
+void releaseSlotTexture(TextureEngine &slot);
+
 // First half of a load: grows the array to hold index (0..MAX_LAYER_INDEX) and
 // releases the texture the slot holds.
 void prepareLayerSlot(std::vector<TextureEngine> &layer, int index);

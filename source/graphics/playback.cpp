@@ -7,6 +7,7 @@
 // after the player has stopped.
 #include "graphics/playback.h"
 
+#include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
 

@@ -1,34 +1,12 @@
 // graphics.scriptdraw: script textures and the text font.
 #include "graphics/scriptdraw.h"
 
-#include "system/abstraction.h"
-#include "system/filecheck.h"
+#include "resources/resources.h"
 #include "variables/variables.h"
-
-//----------------------------------------------------------------------------
-// Image files
-//----------------------------------------------------------------------------
-
-namespace {
-
-bool imageFileUsable(const char *path) { return fileUsable(checkImageFile(path), "Image", path); }
-
-} // namespace
-
-Texture loadImageTexture(const char *path) { return imageFileUsable(path) ? LoadTexture(path) : Texture{}; }
-
-Image loadImageFile(const char *path) { return imageFileUsable(path) ? LoadImage(path) : Image{}; }
 
 //----------------------------------------------------------------------------
 // Script textures
 //----------------------------------------------------------------------------
-
-Texture loadScriptTexture(const char *path)
-{
-    Texture texture = trackTexture(loadImageTexture(path));
-    if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
-    return texture;
-}
 
 void drawScriptTexture(const Texture &texture, Vector2 pos, float rotation, float factor, Color tint)
 {
@@ -58,22 +36,10 @@ int fontSizeForScale(float displayScale)
     return size < 10 ? 10 : size;
 }
 
-bool textFontHeld() { return textFont.texture.id != 0 || textFont.glyphs != nullptr; }
-
-bool fontFileUsable(const char *path) { return fileUsable(checkFontFile(path), "Font", path); }
-
-Font loadFallbackFont(const char *path)
-{
-    // raylib's built-in font, as raylib gives for a font file it cannot load.
-    return fontFileUsable(path) ? trackFont(LoadFont(path)) : GetFontDefault();
-}
-
 void loadTextFont(const char *path)
 {
     std::array<int, FONT_CODEPOINT_COUNT> codepoints = fontCodepoints();
-    Font loaded = fontFileUsable(path)
-                      ? trackFont(LoadFontEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT))
-                      : Font{};
+    Font loaded = loadFontFileEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT);
     // The font replaced would otherwise stay allocated with nothing to reach it.
     releaseFont(textFont);
     textFont = loaded;

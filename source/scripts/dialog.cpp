@@ -6,7 +6,7 @@
 #include "scripts/dialog.h"
 
 #include "scripts/lua.h"
-#include "graphics/scriptdraw.h"
+#include "resources/resources.h"
 
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -57,7 +57,7 @@ void readTextList(lua_State *L, int arg, const char *listName, std::vector<std::
 void replaceTexture(Texture &texture, const std::string &path)
 {
     releaseTexture(texture);
-    texture = trackTexture(loadImageTexture(path.c_str()));
+    texture = loadTextureFile(path.c_str());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "scripts/stateguard.h"
 #include "scripts/textures.h"
 #include "scripts/video.h"
+#include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
 
@@ -236,7 +237,7 @@ int luaInit(const char *scriptPath)
     luaClose();
     // What is left once the previous script is gone: a long run of scripts
     // shows here whether anything piles up from one to the next.
-    writeStats(replacedKB);
+    writeStats(liveTextureCount, replacedKB);
     L = newScriptState();
     if (!L) {
         scriptErrors.loadError = "cannot create a Lua state (out of memory)";

@@ -10,6 +10,7 @@
 #include "scripts/lua.h"
 
 #include "graphics/scriptdraw.h"
+#include "resources/resources.h"
 #include "scripts/stateguard.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -67,7 +68,7 @@ int luaL_loadTexture(lua_State *L)
     // A collector that loads a texture while its state is being closed would
     // hand the texture to an object whose own collector never runs: it gets
     // no texture.
-    if (!scriptStateClosing(L)) *slot = loadScriptTexture(path);
+    if (!scriptStateClosing(L)) *slot = loadSmoothTextureFile(path);
     return 1;
 }
 

@@ -105,12 +105,12 @@ void writePlainLine(const std::string &text)
     if (!writeAll(line)) std::clearerr(stdout);
 }
 
-void writeStats(int luaKilobytes)
+void writeStats(int liveTextures, int luaKilobytes)
 {
     const char *wanted = std::getenv("EMAKI_STATS");
     if (wanted == nullptr || *wanted == '\0') return;
     char line[96];
-    int length = std::snprintf(line, sizeof line, "stats: live textures %d, Lua memory %d KB\n", liveTextureCount,
+    int length = std::snprintf(line, sizeof line, "stats: live textures %d, Lua memory %d KB\n", liveTextures,
                                luaKilobytes);
     if (length <= 0) return;
     std::fwrite(line, 1, static_cast<size_t>(length), stderr);

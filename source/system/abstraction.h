@@ -52,9 +52,9 @@ void writePlainLine(const std::string &text);
 
 // Run statistics for tests that watch a long run: with the environment
 // variable EMAKI_STATS set (not empty), writes "stats: live textures N, Lua
-// memory K KB" to standard error as one line; otherwise nothing. The console
+// memory K KB" (the counts given) to standard error as one line; otherwise nothing. The console
 // log on standard output never shows it.
-void writeStats(int luaKilobytes);
+void writeStats(int liveTextures, int luaKilobytes);
 
 template <typename... Args>
 void debugWriteln(const Args &...args) noexcept

@@ -133,28 +133,3 @@ extern Texture circle;
 extern Font textFont;
 extern Music music;
 extern std::atomic<bool> videoFinished;
-
-//----------------------------------------------------------------------------
-// Texture ownership: every texture the engine loads (images, each font's glyph
-// atlas, the video frame) is counted by trackTexture or trackFont as it is
-// loaded and uncounted by releaseTexture or releaseFont, so liveTextureCount
-// is what the engine holds on the GPU at any moment.
-//----------------------------------------------------------------------------
-extern int liveTextureCount;
-
-// Counts a texture just loaded (nothing for id 0, a failed load) and returns it.
-Texture trackTexture(Texture texture);
-
-// Counts the texture of a font just loaded, unless it is raylib's built-in
-// font (what raylib hands out when a font file cannot be loaded).
-Font trackFont(Font font);
-
-// Releases a texture once and marks it gone (id 0). Safe on id 0.
-void releaseTexture(Texture &texture);
-
-// Releases a font once and marks it all zero. raylib's built-in font is only
-// forgotten, never released.
-void releaseFont(Font &font);
-
-// Releases a layer slot's texture once and marks it gone.
-void releaseSlotTexture(TextureEngine &slot);

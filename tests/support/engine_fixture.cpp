@@ -1,5 +1,7 @@
 #include "support/engine_fixture.h"
 
+#include "resources/resources.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include "app/game.h"
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogtext.h"
+#include "resources/resources.h"
 #include "support/engine_fixture.h"
 #include "unit/alloc_failure.h"
 

@@ -5,8 +5,9 @@
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "graphics/scriptdraw.h"
+#include "resources/filecheck.h"
+#include "resources/resources.h"
 #include "support/engine_fixture.h"
-#include "system/filecheck.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -298,7 +299,7 @@ TEST_F(FileCheckTest, RefusedImageNeverReachesRaylib)
 {
     std::string cut = file("cut.dds", dds(1024, 1024, false, 1, 4000));
     Texture texture = {};
-    std::string out = captureStdout([&] { texture = loadImageTexture(cut.c_str()); });
+    std::string out = captureStdout([&] { texture = loadTextureFile(cut.c_str()); });
     EXPECT_EQ(texture.id, 0u);
     EXPECT_TRUE(fake::callsNamed("LoadTexture").empty());
     EXPECT_EQ(logLines(out), std::vector<std::string>{"Image could not be loaded (its pixel data runs past the end "
@@ -307,7 +308,7 @@ TEST_F(FileCheckTest, RefusedImageNeverReachesRaylib)
     captureStdout([&] { image = loadImageFile(cut.c_str()); });
     EXPECT_EQ(image.data, nullptr);
     EXPECT_TRUE(fake::callsNamed("LoadImage").empty());
-    captureStdout([&] { texture = loadImageTexture(file("fine.png", "x").c_str()); });
+    captureStdout([&] { texture = loadTextureFile(file("fine.png", "x").c_str()); });
     EXPECT_EQ(fake::callsNamed("LoadTexture").size(), 1u);
     releaseTexture(texture);
 }
@@ -368,7 +369,7 @@ TEST_F(FileCheckTest, RefusedFontNeverReachesRaylibAndLeavesTheBuiltInFont)
     std::string cut = file("cut.ttf", realFont().substr(0, 4096));
     std::string out = captureStdout([&] { loadTextFont(cut.c_str()); });
     EXPECT_TRUE(fake::callsNamed("LoadFontEx").empty());
-    EXPECT_FALSE(textFontHeld());
+    EXPECT_FALSE(fontHeld(textFont));
     EXPECT_EQ(currentTextFont().texture.id, GetFontDefault().texture.id);
     std::vector<std::string> lines = logLines(out);
     ASSERT_EQ(lines.size(), 1u);
@@ -377,7 +378,7 @@ TEST_F(FileCheckTest, RefusedFontNeverReachesRaylibAndLeavesTheBuiltInFont)
 
     // The start-up font falls back to raylib's built-in one, as for a
     // font file raylib cannot load.
-    out = captureStdout([&] { textFont = loadFallbackFont(cut.c_str()); });
+    out = captureStdout([&] { textFont = loadFontFile(cut.c_str()); });
     EXPECT_TRUE(fake::callsNamed("LoadFont").empty());
     EXPECT_EQ(textFont.texture.id, GetFontDefault().texture.id);
     EXPECT_EQ(logLines(out).size(), 1u);

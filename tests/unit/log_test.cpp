@@ -1,4 +1,5 @@
 #include "app/game.h"
+#include "graphics/layers.h"
 #include "support/engine_fixture.h"
 #include "system/abstraction.h"
 

@@ -2,6 +2,7 @@
 // through a run that touches every place a texture is loaded or released.
 #include "app/game.h"
 #include "app/shutdown.h"
+#include "resources/resources.h"
 #include "support/engine_fixture.h"
 
 #include <functional>
@@ -27,7 +28,7 @@ TEST_F(TextureCountTest, FollowsEveryLoadAndReleaseFromStartUpToShutdown)
         std::function<void()> action;
     };
     const Step steps[] = {
-        {"start-up font", [] { textFont = trackFont(LoadFont("start.ttf")); }},
+        {"start-up font", [] { textFont = loadFontFile("start.ttf"); }},
         {"game start", [] { gameInit(); }},
         {"second game start", [] { gameInit(); }},
         {"layers, reloaded while shown",

@@ -1,6 +1,7 @@
 // Script texture objects, the colour-table rule, text and the text font.
 #include "app/shutdown.h"
 #include "graphics/scriptdraw.h"
+#include "resources/resources.h"
 #include "support/engine_fixture.h"
 
 #include <cmath>
@@ -284,7 +285,7 @@ TEST_F(TexturesTest, UnloadFontLeavesTheFontAllZeroAndTextOnTheBuiltInFont)
 {
     textFont = LoadFont("start.ttf");
     EXPECT_EQ(run("unloadFont()"), "");
-    EXPECT_FALSE(textFontHeld());
+    EXPECT_FALSE(fontHeld(textFont));
     EXPECT_EQ(textFont.texture.id, 0u);
     EXPECT_EQ(textFont.glyphs, nullptr);
     EXPECT_EQ(currentTextFont().texture.id, fake::DEFAULT_FONT_TEXTURE_ID);

@@ -2,6 +2,7 @@
 // the location text, the playback loop's frames, its four ways out, start-up
 // failures and the clean-up order.
 #include "graphics/playback.h"
+#include "resources/resources.h"
 #include "support/engine_fixture.h"
 #include "support/fake_libvlc.h"
 

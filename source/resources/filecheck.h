@@ -1,4 +1,4 @@
-// system.filecheck: font, image and sound files checked before raylib reads them.
+// resources.filecheck: font, image and sound files checked before raylib reads them.
 //
 // raylib trusts what a file's header says. It reads past the end of a
 // TrueType font, a BMFont text, a DDS image or a tracker module cut short; its

@@ -1,5 +1,5 @@
-// system.filecheck: font, image and sound files checked before raylib reads them.
-#include "system/filecheck.h"
+// resources.filecheck: font, image and sound files checked before raylib reads them.
+#include "resources/filecheck.h"
 
 #include "system/abstraction.h"
 

@@ -1,0 +1,134 @@
+// resources: loading and releasing textures, fonts, music and sounds.
+#include "resources/resources.h"
+
+#include "resources/filecheck.h"
+
+#include <cstdlib>
+
+int liveTextureCount = 0;
+
+//----------------------------------------------------------------------------
+// Images and textures
+//----------------------------------------------------------------------------
+
+namespace {
+
+bool imageFileUsable(const char *path) { return fileUsable(checkImageFile(path), "Image", path); }
+
+} // namespace
+
+Texture loadTextureFile(const char *path)
+{
+    return trackTexture(imageFileUsable(path) ? LoadTexture(path) : Texture{});
+}
+
+Texture loadSmoothTextureFile(const char *path)
+{
+    Texture texture = loadTextureFile(path);
+    if (texture.id != 0) SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
+    return texture;
+}
+
+Image loadImageFile(const char *path) { return imageFileUsable(path) ? LoadImage(path) : Image{}; }
+
+Texture trackTexture(Texture texture)
+{
+    if (texture.id != 0) liveTextureCount++;
+    return texture;
+}
+
+void releaseTexture(Texture &texture)
+{
+    if (texture.id != 0) {
+        UnloadTexture(texture);
+        liveTextureCount--;
+    }
+    texture = Texture{};
+}
+
+//----------------------------------------------------------------------------
+// Fonts
+//----------------------------------------------------------------------------
+
+namespace {
+
+bool fontFileUsable(const char *path) { return fileUsable(checkFontFile(path), "Font", path); }
+
+// Counts the atlas of a font just loaded, unless it is raylib's built-in font
+// (what raylib hands out when a font file cannot be loaded).
+Font trackFont(Font font)
+{
+    if (font.texture.id != 0 && font.texture.id != GetFontDefault().texture.id) liveTextureCount++;
+    return font;
+}
+
+} // namespace
+
+bool fontHeld(const Font &font) { return font.texture.id != 0 || font.glyphs != nullptr; }
+
+Font loadFontFile(const char *path)
+{
+    // raylib's built-in font, as raylib gives for a font file it cannot load.
+    return fontFileUsable(path) ? trackFont(LoadFont(path)) : GetFontDefault();
+}
+
+Font loadFontFileEx(const char *path, int fontSize, const int *codepoints, int codepointCount)
+{
+    return fontFileUsable(path) ? trackFont(LoadFontEx(path, fontSize, codepoints, codepointCount)) : Font{};
+}
+
+void releaseFont(Font &font)
+{
+    // raylib's built-in font belongs to raylib; a font without a texture
+    // (glyphs only) still has its glyph data to free.
+    if (fontHeld(font) && font.texture.id != GetFontDefault().texture.id) {
+        UnloadFont(font);
+        if (font.texture.id != 0) liveTextureCount--;
+    }
+    font = Font{};
+}
+
+//----------------------------------------------------------------------------
+// Music streams and sounds
+//----------------------------------------------------------------------------
+
+bool musicHeld(const Music &music) { return music.stream.buffer != nullptr || music.ctxData != nullptr; }
+
+Music loadMusicFile(const char *path)
+{
+    // raylib feeds a stream by reading until a buffer is full, going back to
+    // the start at the end: a file with no frames to read never fills one.
+    // raylib's WAV reader keeps to the frames a file cut short holds.
+    return fileUsable(checkSoundFile(path), "Music", path) ? LoadMusicStream(path) : Music{};
+}
+
+void releaseMusic(Music &music)
+{
+    if (musicHeld(music)) {
+        StopMusicStream(music);
+        void *leftByRaylib = nullptr;
+#if RAYLIB_VERSION_MAJOR == 6 && RAYLIB_VERSION_MINOR == 0
+        // raylib 6.0 closes a WAV stream's decoder but never frees the block
+        // it allocated for it (with malloc's calloc): one per WAV loaded.
+        if (music.ctxType == MUSIC_CONTEXT_WAV) leftByRaylib = music.ctxData;
+#endif
+        UnloadMusicStream(music);
+        std::free(leftByRaylib);
+    }
+    music = Music{};
+}
+
+bool soundHeld(const Sound &sound) { return sound.stream.buffer != nullptr; }
+
+Sound loadSoundFile(const char *path)
+{
+    // A sound with no frames divides by zero on the audio thread: such a file
+    // is refused. raylib's WAV reader keeps to the frames a file cut short holds.
+    return fileUsable(checkSoundFile(path), "Sound", path) ? LoadSound(path) : Sound{};
+}
+
+void releaseSound(Sound &sound)
+{
+    if (soundHeld(sound)) UnloadSound(sound);
+    sound = Sound{};
+}
