@@ -151,6 +151,23 @@ class DocsExamples(unittest.TestCase):
             self.assertEqual(errors, [])
             self.assertEqual([l for l in run.log.splitlines() if l.startswith("WARNING: FILEIO")], [])
 
+    def test_keeping_values_recipe(self):
+        # The "file:" blocks of the recipe, played: chapter 1 saves and chains,
+        # chapter 2 reads what chapter 1 kept.
+        files = {}
+        for name, _, code in code_blocks(os.path.join(SOURCE, "docs", "frame-model.md")):
+            m = FILE_HEADER.match(code)
+            if m:
+                files[m.group(1)] = code
+        self.assertEqual(sorted(files), ["chapter1.lua", "chapter2.lua", "keep.lua"])
+        files["conf/settings.conf"] = harness.settings(SCRIPT="chapter1.lua")
+        with harness.Game(files=files).run(timeout=60) as run:
+            run.wait_for_line("Executing next Lua file: chapter1.lua")
+            run.wait_frames(20)          # past the first 0.2 s, when key presses are refused
+            run.key("Return")
+            run.wait_for_line("Welcome back, Mira (visit 1)")
+            self.assertEqual(run.count_lines("Lua error: ") + run.count_lines("Error in EventLoop: "), 0)
+
     @staticmethod
     def press_until(run, text, presses=20, point=False):
         for i in range(presses):
