@@ -20,7 +20,11 @@ a test process and stopped when it exits. Each run starts emaki in its own
 process group, which is killed when the run ends, times out or fails.
 Input goes through the XTEST extension, like xdotool; with no window manager
 the keyboard focus follows the pointer, so the pointer is moved into the window
-before each key. A key or button is held until the window has presented two
+before each key. Where the pointer rests never depends on earlier runs or on
+where the window opens: each run parks it at the screen's top-left corner
+before emaki starts, and a key brings it to the window's top-left corner
+(POINTER_REST), away from anything a test points at, unless the test moved it
+into the window itself. A key or button is held until the window has presented two
 frames, so the engine, which polls input once per frame, sees it whatever the
 load; frames are counted through the DAMAGE extension.
 """
@@ -58,6 +62,7 @@ SHUTDOWN_LINES = ["Exiting. See ya'!", "unloading animations", "unloading font",
 # Every wait and run time-out is multiplied by this (for slow machines and
 # sanitizer builds): EMAKI_E2E_TIME_SCALE=3 python3 test_x.py
 TIME_SCALE = float(os.environ.get("EMAKI_E2E_TIME_SCALE") or 1)
+POINTER_REST = (0, 0)  # window position the pointer is brought to for keys
 FRAME_GAP_MS = 6      # damage closer than this (server time) belongs to one present
 MIN_HOLD = 0.05       # seconds a key or button is held (and released) at least
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
@@ -443,6 +448,9 @@ class Run:
         if preload:
             env["LD_PRELOAD"] = preload
         env.update(self.game.env)
+        self._display = xdisplay.Display(display_name)
+        self._display.damage_query_version()  # DAMAGE refuses clients that skip this
+        self._park_pointer()
         self.started = time.monotonic()
         argv = (self.game.program or [EMAKI]) + [self.dir if a == "GAME_DIR" else a for a in self.game.args]
         self.proc = subprocess.Popen(argv, cwd=self.game.cwd or self.dir, env=env, stdin=subprocess.DEVNULL,
@@ -455,8 +463,6 @@ class Run:
         self._watchdog = threading.Timer(self.timeout * TIME_SCALE, self._on_timeout)
         self._watchdog.daemon = True
         self._watchdog.start()
-        self._display = xdisplay.Display(display_name)
-        self._display.damage_query_version()  # DAMAGE refuses clients that skip this
         return self
 
     def __exit__(self, exc_type, exc, tb):
@@ -757,19 +763,38 @@ class Run:
     # -- input ----------------------------------------------------------------
 
     def move(self, x, y):
-        """Moves the pointer to window position (x, y)."""
-        wx, wy, _, _ = self.window_geometry()
+        """Moves the pointer to window position (x, y). The window may still
+        be moving into place while it opens, so the move is checked and made
+        again until the pointer is where it was meant to be."""
         d = self._display
-        xtest.fake_input(d, X.MotionNotify, x=wx + x, y=wy + y, root=d.screen().root)
-        d.sync()
+        for _ in range(50):
+            wx, wy, _, _ = self.window_geometry()
+            xtest.fake_input(d, X.MotionNotify, x=wx + x, y=wy + y, root=d.screen().root)
+            d.sync()
+            ptr = self.window().query_pointer()
+            if ptr.same_screen and (ptr.win_x, ptr.win_y) == (x, y):
+                break
+            time.sleep(0.02)
+        else:
+            self._fail("the pointer did not stay at window position (%d, %d)" % (x, y))
         self._pointer_inside = True
+
+    def pointer(self):
+        """The pointer's window position (x, y)."""
+        ptr = self.window().query_pointer()
+        return ptr.win_x, ptr.win_y
+
+    def _park_pointer(self):
+        d = self._display
+        xtest.fake_input(d, X.MotionNotify, x=0, y=0, root=d.screen().root)
+        d.sync()
 
     def _pointer_into_window(self):
         w = self.window()
         ptr = w.query_pointer()
         g = w.get_geometry()
         if not (ptr.same_screen and 0 <= ptr.win_x < g.width and 0 <= ptr.win_y < g.height):
-            self.move(g.width // 2, g.height // 2)
+            self.move(*POINTER_REST)
 
     def _keycode(self, name):
         keysym = XK.string_to_keysym(name)
