@@ -12,6 +12,7 @@
 #include "scripts/input.h"
 #include "scripts/scene.h"
 #include "scripts/stateguard.h"
+#include "scripts/textchunks.h"
 #include "scripts/textures.h"
 #include "scripts/video.h"
 #include "resources/resources.h"
@@ -221,6 +222,7 @@ int prepareState(lua_State *state)
 {
     luaL_openlibs(state);
     guardCollectGarbage(state);
+    textOnlyChunks(state);
     luaL_loader(state);
     return 0;
 }
@@ -259,7 +261,13 @@ int luaInit(const char *scriptPath)
         scriptErrors.loadError = std::string(path) + ": script file not found";
         return EXIT_FILE_NOT_FOUND;
     }
-    if (luaL_loadfile(L, path.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+    if (luaL_loadfilex(L, path.c_str(), SCRIPT_CHUNK_MODE) != LUA_OK) {
+        scriptErrors.loadError = scriptLoadMessage(path, errorText(L));
+        debugWriteln("Lua error: ", scriptErrors.loadError);
+        lua_settop(L, 0);
+        return EXIT_SCRIPT_ERROR;
+    }
+    if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
         scriptErrors.loadError = errorText(L);
         debugWriteln("Lua error: ", scriptErrors.loadError);
         lua_settop(L, 0);

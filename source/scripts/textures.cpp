@@ -24,9 +24,16 @@ const char *const TEXTURE_METATABLE = "Texture";
 // Integer arguments are taken as signed 32-bit values (the low 32 bits).
 int checkInt32(lua_State *L, int arg) { return static_cast<int>(luaL_checkinteger(L, arg)); }
 
+// A texture object: a full userdata with the "Texture" metatable and room
+// for exactly one Texture. A script can give any userdata that metatable
+// (debug.setmetatable), and reading a Texture out of a smaller block reads
+// past it.
 Texture *checkTexture(lua_State *L, int arg)
 {
-    return static_cast<Texture *>(luaL_checkudata(L, arg, TEXTURE_METATABLE));
+    void *block = luaL_checkudata(L, arg, TEXTURE_METATABLE);
+    if (lua_type(L, arg) != LUA_TUSERDATA || lua_rawlen(L, arg) != sizeof(Texture))
+        luaL_argerror(L, arg, "texture object expected, got another userdata given its metatable");
+    return static_cast<Texture *>(block);
 }
 
 // The colour table at arg: opaque white unless a table is there; each of r,
@@ -80,9 +87,12 @@ int luaL_unloadTexture(lua_State *L)
     return 0;
 }
 
-// __gc of texture objects.
+// __gc of texture objects. A userdata that only borrowed the metatable holds
+// no texture of ours: it is left alone (an error raised in a collector would
+// surface wherever the collection happened to run).
 int luaL_textureGC(lua_State *L)
 {
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_rawlen(L, 1) != sizeof(Texture)) return 0;
     Texture *texture = checkTexture(L, 1);
     releaseTexture(*texture);
     return 0;

@@ -208,6 +208,37 @@ TEST_F(ScriptHostTest, CollectorsOfAClosingStateCannotChainOrSwitchState)
     EXPECT_EQ(run("assert(reached)"), "");
 }
 
+// Lua trusts precompiled chunks, and a damaged one crashes it: script files
+// and the state's own loaders take Lua source text only.
+TEST_F(ScriptHostTest, ScriptsAreLoadedAsTextOnly)
+{
+    openState();
+    const std::string compiled = dir() + "compiled.lua", damaged = dir() + "damaged.lua";
+    ASSERT_EQ(run("local code = string.dump(function() x = 1 end)\n"
+                  "io.open('" + compiled + "', 'wb'):write(code):close()\n"
+                  "io.open('" + damaged + "', 'wb'):write(code:sub(1, 20) .. string.rep('\\255', 40)):close()"),
+              "");
+    for (const std::string &path : {compiled, damaged}) {
+        std::vector<std::string> lines;
+        EXPECT_EQ(init(path, &lines), EXIT_SCRIPT_ERROR);
+        EXPECT_EQ(lines.back(), "Lua error: " + path +
+                                    ": a precompiled Lua chunk is refused; scripts are loaded as Lua source text only");
+    }
+    file("module.lua", "return 42");
+    ASSERT_EQ(init(file("text.lua", "x = 1 function EventLoop() end")), EXIT_OK);
+    EXPECT_EQ(run("local code = string.dump(function() end)\n"
+                  "local f, message = load(code) assert(not f and message:find('binary chunk'), message)\n"
+                  "f, message = load(code, 'c', 'b') assert(not f and message:find('binary chunk'), message)\n"
+                  "f, message = loadfile('" + compiled + "', 'bt') assert(not f and message:find('binary chunk'))\n"
+                  "assert(not pcall(dofile, '" + compiled + "'))\n"
+                  "package.path = '" + dir() + "?.lua'\n"
+                  "local ok, err = pcall(require, 'compiled') assert(not ok and err:find('binary chunk'), err)\n"
+                  "assert(require('module') == 42)\n"
+                  "assert(load('return 1 + 1')() == 2 and load('return y', 'c', 't', {y = 3})() == 3)\n"
+                  "assert(dofile('" + dir() + "module.lua') == 42)"),
+              "");
+}
+
 // The system sees a path only up to a NUL byte: "anim\0" named a folder, so
 // every frame "existed", and "silent.wav\0.mp3" skipped the WAV check. Every
 // function that takes a path refuses one, before it changes anything.

@@ -194,6 +194,28 @@ TEST_F(TexturesTest, EachTextureIsReleasedExactlyOnce)
     }
 }
 
+// A script can give any userdata the "Texture" metatable; a file handle's
+// block is smaller than a Texture. Every function refuses it by name, and its
+// collector releases nothing.
+TEST_F(TexturesTest, UserdataThatOnlyBorrowedTheMetatableIsNoTexture)
+{
+    openState();
+    ASSERT_EQ(run("loadTexture('a.png') f = io.tmpfile() debug.setmetatable(f, debug.getregistry().Texture)"), "");
+    for (const char *function : {"unloadTexture", "drawTexture", "drawTextureEx", "getTextureWidth",
+                                 "getTextureHeight"}) {
+        const std::string error = run(std::string(function) + "(f, 1, 2)");
+        EXPECT_NE(error.find(std::string("bad argument #1 to '") + function +
+                             "' (texture object expected, got another userdata given its metatable)"),
+                  std::string::npos)
+            << error;
+    }
+    const int unloads = fake::state().textureUnloads;
+    EXPECT_EQ(run("f = nil collectgarbage() collectgarbage()"), "");
+    luaClose();
+    EXPECT_EQ(fake::state().textureUnloads, unloads + 1); // the texture loaded above, nothing else
+    expectNoBadReleases();
+}
+
 TEST_F(TexturesTest, TextIsDrawnAndMeasuredInTheTextFont)
 {
     textFont = LoadFont("start.ttf");
