@@ -20,6 +20,7 @@
 #include "variables/variables.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,81 @@
 
 size_t scriptMemoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
 ScriptErrorRecord scriptErrors;
+double scriptCallLimit = DEFAULT_SCRIPT_CALL_LIMIT;
 
 namespace {
+
+//----------------------------------------------------------------------------
+// Time limit of a script call
+//----------------------------------------------------------------------------
+
+// Lua runs no hooks inside collectors (__gc), so a collector that never
+// returns is out of reach.
+//
+// A count hook runs every HOOK_INSTRUCTIONS Lua instructions and adds the
+// time since it last ran (or since an engine function returned) to the
+// call's Lua time. Engine functions stop the count while they run, so a
+// script waiting for a load or a video is never charged for it. Past the
+// limit the hook raises on every instruction, so a script that catches the
+// error in a loop is stopped again at once.
+using Clock = std::chrono::steady_clock;
+constexpr int HOOK_INSTRUCTIONS = 10000;
+
+struct ScriptClock {
+    bool inCall = false;       // a script call is being timed
+    bool counting = false;     // Lua code is running (not an engine function)
+    Clock::time_point mark;    // when the time not yet added began
+    double luaSeconds = 0.0;   // Lua time of this call so far
+};
+ScriptClock scriptClock;
+
+void addLuaTime(Clock::time_point now)
+{
+    if (scriptClock.counting) scriptClock.luaSeconds += std::chrono::duration<double>(now - scriptClock.mark).count();
+    scriptClock.mark = now;
+}
+
+void callLimitHook(lua_State *state, lua_Debug *)
+{
+    if (!scriptClock.inCall) return;
+    addLuaTime(Clock::now());
+    scriptClock.counting = true;
+    if (scriptClock.luaSeconds <= scriptCallLimit) return;
+    lua_sethook(state, callLimitHook, LUA_MASKCOUNT, 1);
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", scriptCallLimit);
+    // Level 0 inside a hook is the Lua function that was running.
+    luaL_where(state, 0);
+    lua_pushfstring(state, "the script ran Lua code for %s seconds without returning to the engine, the limit for one call",
+                    limit);
+    lua_concat(state, 2);
+    lua_error(state);
+}
+
+// Starts timing a script call in state (its hook back at its usual pace).
+void beginScriptCall(lua_State *state)
+{
+    lua_sethook(state, callLimitHook, LUA_MASKCOUNT, HOOK_INSTRUCTIONS);
+    scriptClock.inCall = true;
+    scriptClock.counting = true;
+    scriptClock.mark = Clock::now();
+    scriptClock.luaSeconds = 0.0;
+}
+
+void endScriptCall() { scriptClock.inCall = scriptClock.counting = false; }
+
+// Around an engine function: its time is not Lua time.
+void pauseScriptClock()
+{
+    addLuaTime(Clock::now());
+    scriptClock.counting = false;
+}
+
+void resumeScriptClock()
+{
+    scriptClock.mark = Clock::now();
+    scriptClock.counting = true;
+}
 
 size_t scriptMemoryUsed = 0;
 
@@ -65,10 +139,16 @@ int panic(lua_State *state)
 // list or text) becomes a Lua error naming the function instead of unwinding
 // through Lua's C frames. A Lua error raised by the function passes through
 // untouched: nothing here has a destructor.
+// The function's own time is not counted against the script call's limit
+// (a Lua error raised by it skips the resume; the next hook starts counting
+// again).
 int guardedCall(lua_State *state)
 {
     lua_CFunction fn = lua_tocfunction(state, lua_upvalueindex(1));
-    return luaGuard(state, [state, fn] { return fn(state); });
+    pauseScriptClock();
+    int results = luaGuard(state, [state, fn] { return fn(state); });
+    resumeScriptClock();
+    return results;
 }
 
 // Registered in this order; setFont and loadFont share one function.
@@ -267,7 +347,10 @@ int luaInit(const char *scriptPath)
         lua_settop(L, 0);
         return EXIT_SCRIPT_ERROR;
     }
-    if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+    beginScriptCall(L);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    endScriptCall();
+    if (status != LUA_OK) {
         scriptErrors.loadError = errorText(L);
         debugWriteln("Lua error: ", scriptErrors.loadError);
         lua_settop(L, 0);
@@ -293,7 +376,10 @@ void luaEventLoop()
     // The look-up runs under the same protection as the call: a missing
     // EventLoop raises the strict-mode error, which is logged like any other.
     lua_pushcfunction(L, callEventLoop);
-    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+    beginScriptCall(L);
+    const int status = lua_pcall(L, 0, 0, 0);
+    endScriptCall();
+    if (status != LUA_OK) {
         std::string text = errorText(L);
         debugWriteln("Error in EventLoop: ", text);
         scriptErrors.eventLoopError = std::move(text);

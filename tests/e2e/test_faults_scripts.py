@@ -7,8 +7,8 @@ Three runs share the cases of one table each:
             names, a 10 MB page (with and without spaces), 10,000 choices,
             10,000 pages, an EventLoop that overflows Lua's stack (through
             Lua calls and through C calls), one that allocates until Lua runs
-            out of memory (a string and a table), then the window closed
-            while a dialog is open.
+            out of memory (a string and a table), one that loops waiting for
+            a key, then the window closed while a dialog is open.
     menu    the window closed during the menu, which ignores it and goes on;
             then the game starts and the window is closed during it.
     video   playVideo called again right after a video ends, then the window
@@ -107,6 +107,14 @@ GAME_CASES = [
          "local t = {} for i = 1, math.maxinteger do t[i] = i end",
          poll="frames >= 2",
          expect=[ENGINE + "Error in EventLoop: not enough memory"], answer=9999),
+    # Input is read between frames, so the key never comes: the call is
+    # stopped after 10 seconds of Lua code, and the next frames run.
+    Case("a loop waiting for a key inside EventLoop",
+         "while not isKeyDown(257) do end",
+         poll="frames >= 2",
+         expect=[re.compile(r"^" + re.escape(ENGINE) + r"Error in EventLoop: game\.lua:\d+: the script ran Lua code "
+                            r"for 10 seconds without returning to the engine, the limit for one call$")],
+         answer=9999),
 ]
 
 # After the table, a dialog stays open and the test closes the window.

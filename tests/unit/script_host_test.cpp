@@ -3,7 +3,9 @@
 #include "support/fake_libvlc.h"
 #include "unit/alloc_failure.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -237,6 +239,59 @@ TEST_F(ScriptHostTest, ScriptsAreLoadedAsTextOnly)
                   "assert(load('return 1 + 1')() == 2 and load('return y', 'c', 't', {y = 3})() == 3)\n"
                   "assert(dofile('" + dir() + "module.lua') == 42)"),
               "");
+}
+
+// A script call that runs Lua code past the limit is stopped with a line that
+// names it, and the engine goes on; time spent in the engine's own functions
+// (here a video whose every poll takes 20 ms) is not Lua time.
+TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
+{
+    struct LimitScope {
+        double saved = scriptCallLimit;
+        ~LimitScope() { scriptCallLimit = saved; }
+    } limit;
+    scriptCallLimit = 0.2;
+    const std::string stopped = ": the script ran Lua code for 0.2 seconds without returning to the engine, the "
+                                "limit for one call";
+    struct Row {
+        const char *name, *loop;
+    };
+    const Row rows[] = {
+        {"plain loop", "while not isKeyDown(257) do end"},
+        {"loop that catches the error", "while true do pcall(function() while true do end end) end"},
+        {"coroutine", "coroutine.wrap(function() while true do end end)()"},
+        {"metamethod called by the engine", "drawText('x', 0, 0, 20, setmetatable({}, {__index = function() "
+                                             "while true do end end}))"},
+    };
+    for (const Row &row : rows) {
+        const std::string path = file("loop.lua", std::string("frames = 0\nfunction EventLoop()\n"
+                                                             "  frames = frames + 1\n"
+                                                             "  if frames == 1 then ") +
+                                                     row.loop + " end\nend\n");
+        ASSERT_EQ(init(path), EXIT_OK);
+        std::vector<std::string> lines = eventLoop();
+        ASSERT_EQ(lines.size(), 1u) << row.name;
+        EXPECT_EQ(lines[0].rfind("Error in EventLoop: " + path + ":", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(stopped), std::string::npos) << lines[0];
+        EXPECT_TRUE(eventLoop().empty()) << row.name; // the next call runs as usual
+        EXPECT_EQ(run("assert(frames == 2)"), "") << row.name;
+    }
+
+    // A main chunk that never ends stops the script like any error in it.
+    std::vector<std::string> lines;
+    const std::string top = file("top.lua", "while true do end");
+    EXPECT_EQ(init(top, &lines), EXIT_SCRIPT_ERROR);
+    EXPECT_EQ(lines.back(), "Lua error: " + top + ":1" + stopped);
+
+    // Waiting for the engine is not Lua time.
+    fakevlc::State &v = fakevlc::state();
+    v.onPoll = [&](int poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        v.playerState = poll < 40 ? libvlc_Playing : libvlc_Ended;
+    };
+    ASSERT_EQ(init(file("video.lua", "function EventLoop() playVideo('intro.y4m') for i = 1, 100000 do end end")), EXIT_OK);
+    for (const std::string &line : eventLoop()) EXPECT_EQ(line.find("Error in EventLoop"), std::string::npos) << line;
+    EXPECT_GE(v.polls, 40);
 }
 
 // The system sees a path only up to a NUL byte: "anim\0" named a folder, so
