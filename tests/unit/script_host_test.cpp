@@ -320,6 +320,7 @@ TEST_F(ScriptHostTest, PathsHoldingANulByteAreRefusedByEveryFunctionThatTakesOne
         {"loadAnimationUI('anim', 'walk\\0')", "loadAnimationUI", 2},
     };
     const unsigned box = dialogBackgroundTex.id, ring = circle.id;
+    fakevlc::reset();
     for (const Row &row : rows) {
         fake::state().calls.clear();
         luaReload = false;
