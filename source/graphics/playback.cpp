@@ -119,13 +119,15 @@ void end_vlc_rendering(void *data, void *, void *const *)
 {
     Video *video = static_cast<Video *>(data);
     video->needUpdate = true;
+    video->frameDelivered = true;
     video->mutex.unlock();
 }
 
-void videoEndCallback(void *)
+void videoEndCallback(void *data)
 {
+    const Video *video = static_cast<const Video *>(data);
+    if (video == nullptr || video->frameDelivered) debugWriteln("Video ended");
     videoFinished = true;
-    debugWriteln("Video ended");
 }
 
 void videoErrorCallback(const libvlc_event_t *, void *data)
@@ -281,8 +283,11 @@ void playVideoInternal(const char *path)
         }
         // The state is read first: libVLC reports the error before it moves
         // the player on to Ended, so an Ended player that failed is seen failed.
+        // An end without a single frame is no normal end either: libVLC found
+        // no video in the file, or its output refused the frame size or format.
         libvlc_state_t state = libvlc_media_player_get_state(video->player);
-        if (state == libvlc_Error || video->failed) {
+        const bool ended = state == libvlc_Ended || videoFinished;
+        if (state == libvlc_Error || video->failed || (ended && !video->frameDelivered)) {
             // A missing or undecodable file: say so instead of a black screen.
             debugWriteln("Video could not be played: ", path);
             videoFinished = true;

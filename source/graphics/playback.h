@@ -37,6 +37,9 @@ struct Video {
     // libVLC reported an error (missing or undecodable file). Kept here because
     // libVLC 3 leaves its Error state for Ended at once.
     std::atomic<bool> failed{false};
+    // libVLC has handed over at least one frame. A video that ends without
+    // one could not be shown (a size or pixel format the output refused).
+    std::atomic<bool> frameDelivered{false};
 };
 
 //----------------------------------------------------------------------------
@@ -82,7 +85,8 @@ void libvlc_media_player_set_media_player_end_reached_callback(libvlc_media_play
 // libVLC event handler behind the function above.
 void endReachedCallback(const libvlc_event_t *event, void *data);
 
-// Sets videoFinished and logs "Video ended".
+// Sets videoFinished and logs "Video ended", unless the video (data, the
+// record) never delivered a frame: the playback loop reports that one.
 void videoEndCallback(void *data);
 
 // libVLC event handler for the player's error event: marks the record failed.

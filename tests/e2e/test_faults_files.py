@@ -209,10 +209,10 @@ SCRIPT_CASES = [
          "WAVE: Data loaded successfully", skip=None if OGG else NO_OGG),
     Case("directory video", {"bad/dir.mp4": DIRECTORY},
          'playVideo("bad/dir.mp4")',
-         "Video ended"),
+         re.compile(r"^Video could not be played: /.+/bad/dir\.mp4$")),
     Case("video that is not a video", {"bad/text.mp4": NOT_A_VIDEO},
          'playVideo("bad/text.mp4")',
-         "Video ended"),
+         re.compile(r"^Video could not be played: /.+/bad/text\.mp4$")),
 ]
 
 # Settings runs: (name, files, settings overrides, expected lines in order).

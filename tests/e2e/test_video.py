@@ -176,6 +176,35 @@ class VideoPlayback(unittest.TestCase):
             self.assertNotIn("Video reached end.", skipped)
             self.assertLess(log.index("close returned"), log.index("Exiting. See ya'!"))
 
+    def test_videos_that_cannot_be_shown_say_so(self):
+        # libVLC finds no video in a 0 x 0 clip; the output refuses a frame
+        # 20000 pixels wide. Neither is a normal end.
+        def sized(width, height):
+            header = b"YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n" % (width, height)
+            return header + (b"FRAME\n" + bytes([128]) * (width * height * 3 // 2)) * 5
+        clips = ["zero.y4m", "wide.y4m", "red.y4m"]
+        script = harness.LUA_LOG + "".join('playVideo("%s") log("returned %s") ' % (c, c) for c in clips) + \
+            "function EventLoop() setGameState(3) end"
+        game = harness.Game(
+            base=harness.settings(SCREEN_WIDTH=320, SCREEN_HEIGHT=180),
+            files={"game.lua": script},
+            assets={"zero.y4m": sized(0, 0), "wide.y4m": sized(20000, 16), "red.y4m": y4m(0.4, RED)},
+            audio=None, env=sanitizer_env())
+        with game.run(timeout=240) as run:
+            self.assertEqual(run.wait_exit(timeout=180), 0)
+            lines = [line[len(harness.LOG_PREFIX):] if line.startswith(harness.LOG_PREFIX) else line
+                     for line in run.log.splitlines()]
+            lines = [line for line in lines if line.startswith(("Video", "returned"))]
+        expected = []
+        for clip in clips[:2]:
+            expected += ["Video started playing", re.compile(r"^Video could not be played: /.+/%s$" % re.escape(clip)),
+                         "returned " + clip]
+        expected += ["Video started playing", "Video texture initialized",
+                     re.compile(r"^Video (ended|reached end\.)$"), "returned red.y4m"]
+        harness.check_order(lines, expected)
+        self.assertFalse([line for line in lines[:lines.index("returned wide.y4m")]
+                          if line in ("Video ended", "Video reached end.")], lines)
+
 
 if __name__ == "__main__":
     unittest.main()

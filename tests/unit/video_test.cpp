@@ -191,21 +191,44 @@ TEST_F(VideoTest, EndsOnTheEndedStateOrOnAnErrorNamingTheFile)
 {
     struct Row {
         const char *name;
-        std::function<void()> atSecondPoll;
-        std::string lastLine;
+        std::function<void()> atFirstPoll, atSecondPoll;
+        std::vector<std::string> lines;
     };
     fakevlc::State &v = fakevlc::state();
     const std::string failed = std::string("Video could not be played: ") + CLIP;
+    auto frame = [&] { openAndDeliver(64, 48, 7); };
+    auto nothing = [] {};
+    auto ended = [&] { v.playerState = libvlc_Ended; };
+    auto endEvent = [&] { fakevlc::fireEvent(libvlc_MediaPlayerEndReached); };
+    const std::string started = "Video started playing", initialized = "Video texture initialized";
     const Row rows[] = {
-        {"ended", [&] { v.playerState = libvlc_Ended; }, "Video reached end."},
-        {"error state", [&] { v.playerState = libvlc_Error; }, failed},
+        {"ended", frame, ended, {started, initialized, "Video reached end."}},
+        {"end event", frame, endEvent, {started, initialized, "Video ended"}},
+        {"error state", nothing, [&] { v.playerState = libvlc_Error; }, {started, failed}},
         // libVLC 3 reports the error, then moves the player on to Ended.
         {"error event, then ended",
+         nothing,
          [&] {
              fakevlc::fireEvent(libvlc_MediaPlayerEncounteredError);
              v.playerState = libvlc_Ended;
          },
-         failed},
+         {started, failed}},
+        // Nothing to show: no video in the file, or an output that refused
+        // the frame size or format. An end is then no normal one.
+        {"ended without a frame", nothing, ended, {started, failed}},
+        {"end event without a frame", nothing, endEvent, {started, failed}},
+        {"size refused, then ended",
+         [&] {
+             unsigned w = 0, h = 0;
+             EXPECT_EQ(fakevlc::openOutput(w, h), 0u);
+         },
+         ended, {started, failed}},
+        {"format accepted, no frame, then ended",
+         [&] {
+             unsigned w = 64, h = 48;
+             EXPECT_EQ(fakevlc::openOutput(w, h), 1u);
+         },
+         ended, {started, initialized, failed}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -213,10 +236,13 @@ TEST_F(VideoTest, EndsOnTheEndedStateOrOnAnErrorNamingTheFile)
         fakevlc::reset();
         videoFinished = false;
         v.onPoll = [&](int poll) {
-            if (poll == 1) v.playerState = libvlc_Opening;
+            if (poll == 1) {
+                v.playerState = libvlc_Opening;
+                r.atFirstPoll();
+            }
             if (poll == 2) r.atSecondPoll();
         };
-        EXPECT_EQ(play(), (std::vector<std::string>{"Video started playing", r.lastLine}));
+        EXPECT_EQ(play(), r.lines);
         EXPECT_EQ(fake::countCalls("EndDrawing"), 1);
         EXPECT_TRUE(videoFinished);
         expectAllReleased();
