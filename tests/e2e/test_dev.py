@@ -75,6 +75,22 @@ class DevMode(unittest.TestCase):
                 "Lua error: game.lua:1: attempt to call undefined function: loadBackgroud",
                 harness.ERROR_PREFIX + "EXIT_SCRIPT_ERROR"] + harness.SHUTDOWN_LINES)
 
+    def test_menu_script_error_then_f5(self):
+        # The menu script fails the same way; F5 runs the fixed menu, which
+        # then starts the game as usual.
+        game = harness.Game(files={"menu.lua": "setGameStat(2)\nfunction EventLoop() end\n"}, args=["--dev"])
+        with game.run() as run:
+            run.wait_for_line("dev: script error shown in the window (F5 reload \u00b7 Esc quit): "
+                              "menu.lua:1: attempt to call undefined function: setGameStat")
+            run.window()
+            run.wait_for_pixel(5, 5, SCREEN_BACKGROUND)
+            with open(run.path("menu.lua"), "w") as f:
+                f.write(harness.MENU_START_GAME)
+            run.key("F5")
+            run.wait_for_line("Game initializing.")
+            self.assertEqual(run.count_lines("Executing next Lua file: menu.lua"), 2)
+            self.assertNotIn(harness.ERROR_PREFIX + "EXIT_SCRIPT_ERROR", run.log)
+
     def test_eventloop_error_overlay_and_f5_at_any_time(self):
         with self.game(FLAKY).run() as run:
             run.wait_for_line("main chunk ran")
