@@ -208,6 +208,12 @@ void collectFacts(const Function &f, ScriptFacts &facts, std::set<std::string> &
                 const Instruction next = decode(f.code[pc + 1]);
                 const std::string *arg = next.op == OP_LOADK && next.a == in.a + 1 ? stringConstant(f, next.bx) : nullptr;
                 if (arg && *name == "loadScript") facts.scriptLoads.emplace_back(*arg, lineAt(pc + 1));
+                if (arg && *name == "loadAnimationUI" && pc + 2 < f.code.size()) {
+                    const Instruction third = decode(f.code[pc + 2]);
+                    const std::string *base =
+                        third.op == OP_LOADK && third.a == in.a + 2 ? stringConstant(f, third.bx) : nullptr;
+                    if (base) facts.animations.emplace_back(*arg + "/" + *base + "-001.png", lineAt(pc + 1));
+                }
                 if (arg && (*name == "dofile" || *name == "loadfile")) facts.includes.push_back(*arg);
                 if (arg && *name == "require") {
                     std::string file = *arg;
@@ -597,6 +603,11 @@ void checkScript(const std::string &root, const std::string &path, const Names &
         const std::string missing = fileProblem(root, target);
         if (!missing.empty()) problems.push_back({path, line, "loadScript target " + target + " " + missing});
         loads.insert(target);
+    }
+    for (const auto &[firstFrame, line] : facts->animations) {
+        const std::string missing = fileProblem(root, firstFrame);
+        if (!missing.empty())
+            problems.push_back({path, line, "loadAnimationUI: its first frame " + firstFrame + " " + missing});
     }
     for (const auto &[literal, line] : facts->strings) {
         if (loads.count(literal) || !looksLikeFilePath(literal)) continue;

@@ -37,6 +37,7 @@ struct ScriptFacts {
     std::vector<std::string> assigned;              // globals assigned anywhere in the script
     std::vector<std::pair<std::string, int>> strings;     // string constants, first line each is used on
     std::vector<std::pair<std::string, int>> scriptLoads; // loadScript("...") targets
+    std::vector<std::pair<std::string, int>> animations;  // loadAnimationUI("dir", "base"): dir/base-001.png
     std::vector<std::string> includes;              // dofile/loadfile("...") and require("...") targets
 };
 

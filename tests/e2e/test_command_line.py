@@ -147,11 +147,13 @@ class Check(unittest.TestCase):
               " in this script"]),
             ("missing files named by literals, a missing loadScript target",
              {"game.lua": 'loadBackground("bg2.png", 0)\nlocal s = {music = "sounds/theme.ogg"}\n'
-                          'playVideo("intro.mp4")\nfunction EventLoop()\n    loadScript("chapter3.lua")\nend\n'}, (),
+                          'playVideo("intro.mp4")\nfunction EventLoop()\n    loadScript("chapter3.lua")\nend\n'
+                          'loadAnimationUI("anim", "rain", 0.1)\n'}, (),
              ["game/game.lua:1: image file bg2.png does not exist",
               "game/game.lua:2: sound file sounds/theme.ogg does not exist",
               "game/game.lua:3: video file intro.mp4 does not exist",
-              "game/game.lua:5: loadScript target chapter3.lua does not exist"]),
+              "game/game.lua:5: loadScript target chapter3.lua does not exist",
+              "game/game.lua:7: loadAnimationUI: its first frame anim/rain-001.png does not exist"]),
             ("settings: a bad number, missing scripts and images",
              {"conf/settings.conf": harness.settings(FALLBACK_FONT="font.ttf", SCREEN_WIDTH="12o0",
                                                      SCRIPT="start.lua", DIALOG_BOX=None)},
