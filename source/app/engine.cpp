@@ -11,6 +11,7 @@
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "graphics/clear.h"
+#include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
@@ -64,6 +65,13 @@ void startUp()
     scale = scaleX < scaleY ? scaleX : scaleY;
     debugWriteln("scale: ", scale);
 
+    // While the window opens, workers decode what the menu and the first
+    // game script name, and the dialog images, in the order they are used.
+    startImagePrediction();
+    predictScriptImages(systemSettings.menuScriptPath);
+    predictImageFiles({systemSettings.dialogBoxEndIndicator, systemSettings.dialogBoxBackground}, "", false);
+    predictScriptImages(systemSettings.scriptPath);
+
     SetExitKey(0);
     Image icon = loadImageFile(systemSettings.iconPath.c_str());
     InitWindow(W, H, systemSettings.windowTitle.c_str());
@@ -98,7 +106,12 @@ void startUp()
 
 void engineLoader()
 {
-    startUp();
+    try {
+        startUp();
+    } catch (...) {
+        stopImagePrediction();
+        throw;
+    }
     for (;;) {
         switch (currentGameState) {
         case GAME_STATE_MENU:
@@ -124,6 +137,7 @@ void engineLoader()
             unloadMusic();
             unloadSounds();
             writeStats(liveTextureCount, scriptKB);
+            stopImagePrediction();
             CloseAudioDevice();
             CloseWindow();
             return;

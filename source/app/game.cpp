@@ -8,6 +8,7 @@
 #include "graphics/clear.h"
 #include "graphics/effects.h"
 #include "graphics/layers.h"
+#include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
@@ -36,6 +37,8 @@ void gameInit()
         return;
     }
     debugWriteln("Game initializing.");
+    // A chain the menu script asked for never runs.
+    if (luaExec != systemSettings.scriptPath) dropImagePredictions(luaExec);
     luaExec = systemSettings.scriptPath;
 }
 

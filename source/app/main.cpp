@@ -7,6 +7,7 @@
 #include "author/commandline.h"
 #include "author/devscreen.h"
 #include "app/engine.h"
+#include "system/abstraction.h"
 #include "system/config.h"
 
 #include <raylib.h>
@@ -23,6 +24,7 @@ int playGame()
 {
     validateRaylibBinding();
     SetTraceLogLevel(LOG_ALL);
+    routeRaylibLog();
     try {
         engineLoader();
     } catch (const SettingsError &e) {

@@ -8,6 +8,7 @@
 #include "graphics/effects.h"
 
 
+#include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 
@@ -71,6 +72,19 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
     screenWidth = systemSettings.defaultScreenWidth;
     screenHeight = systemSettings.defaultScreenHeight;
     std::vector<Texture> frames;
+    // The frames are decoded side by side on the prediction workers (and
+    // here) and uploaded in order below; whatever is left over, if the
+    // sequence changes meanwhile, is dropped.
+    const std::string owner = "\x01animation " + directory + "/" + baseName;
+    if (imagePredictionRunning()) {
+        std::vector<std::string> paths;
+        for (int number = 1; number <= MAX_UI_FRAMES; number++) {
+            std::string path = directory + "/" + frameFileName(baseName, number);
+            if (!frameFileExists(path)) break;
+            paths.push_back(std::move(path));
+        }
+        predictImageFiles(paths, owner, true);
+    }
     try {
         for (int number = 1;; number++) {
             std::string fileName = frameFileName(baseName, number);
@@ -87,9 +101,11 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
             debugWriteln("Loaded frame for UI ", number, " - ", fileName);
         }
     } catch (...) {
+        dropImagePredictions(owner);
         releaseFrames(frames);
         throw;
     }
+    dropImagePredictions(owner);
     debugWriteln("Frames for ui animations length: ", frames.size());
     return frames;
 }

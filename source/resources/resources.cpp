@@ -2,6 +2,7 @@
 #include "resources/resources.h"
 
 #include "resources/filecheck.h"
+#include "resources/imagecache.h"
 
 #include <cstdlib>
 
@@ -17,9 +18,16 @@ bool imageFileUsable(const char *path) { return fileUsable(checkImageFile(path),
 
 } // namespace
 
+// An image decoded ahead of time (resources/imagecache) only needs its
+// upload, which is what LoadTexture does after decoding.
 Texture loadTextureFile(const char *path)
 {
-    return trackTexture(imageFileUsable(path) ? LoadTexture(path) : Texture{});
+    if (!imageFileUsable(path)) return Texture{};
+    Image image;
+    if (!takePredictedImage(path, image)) return trackTexture(LoadTexture(path));
+    Texture texture = LoadTextureFromImage(image);
+    UnloadImage(image);
+    return trackTexture(texture);
 }
 
 Texture loadSmoothTextureFile(const char *path)
@@ -29,7 +37,12 @@ Texture loadSmoothTextureFile(const char *path)
     return texture;
 }
 
-Image loadImageFile(const char *path) { return imageFileUsable(path) ? LoadImage(path) : Image{}; }
+Image loadImageFile(const char *path)
+{
+    if (!imageFileUsable(path)) return Image{};
+    Image image;
+    return takePredictedImage(path, image) ? image : LoadImage(path);
+}
 
 Texture trackTexture(Texture texture)
 {

@@ -1,6 +1,7 @@
 // scripts: the functions that steer the engine itself.
 #include "scripts/flow.h"
 
+#include "resources/imagecache.h"
 #include "scripts/lua.h"
 
 #include "scripts/stateguard.h"
@@ -15,8 +16,13 @@ int luaL_loadScript(lua_State *L)
     const char *path = checkPath(L, 1, &len);
     if (scriptStateClosing(L)) return 0;
     return luaGuard(L, [&] {
-        luaExec.assign(path, len);
+        std::string next(path, len);
+        // A chain made twice before the switch: the first one never runs.
+        if (luaReload && luaExec != next) dropImagePredictions(luaExec);
+        luaExec = next;
         luaReload = true;
+        // Its images are decoded while this frame finishes.
+        predictScriptImages(luaExec);
         return 0;
     });
 }

@@ -15,6 +15,7 @@
 #include "scripts/textchunks.h"
 #include "scripts/textures.h"
 #include "scripts/video.h"
+#include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -33,6 +34,10 @@ ScriptErrorRecord scriptErrors;
 double scriptCallLimit = DEFAULT_SCRIPT_CALL_LIMIT;
 
 namespace {
+
+// The script file the current state runs, whose image predictions are
+// dropped when another script replaces it.
+std::string runningScript;
 
 //----------------------------------------------------------------------------
 // Time limit of a script call
@@ -317,6 +322,9 @@ int luaInit(const char *scriptPath)
     scriptErrors = ScriptErrorRecord{};
     const int replacedKB = scriptMemoryKB();
     luaClose();
+    // The replaced script's images that it never loaded are let go.
+    if (runningScript != path) dropImagePredictions(runningScript);
+    runningScript = path;
     // What is left once the previous script is gone: a long run of scripts
     // shows here whether anything piles up from one to the next.
     writeStats(liveTextureCount, replacedKB);

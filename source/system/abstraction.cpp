@@ -3,7 +3,9 @@
 
 #include "variables/variables.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +105,77 @@ void writePlainLine(const std::string &text)
     std::string line = text;
     line += '\n';
     if (!writeAll(line)) std::clearerr(stdout);
+}
+
+//----------------------------------------------------------------------------
+// raylib's own lines
+//----------------------------------------------------------------------------
+
+namespace {
+
+thread_local std::string *raylibCapture = nullptr;
+
+// The line raylib itself prints: the level's prefix, then the message
+// formatted from at most 244 bytes of the format text, then a line feed.
+std::string formatRaylibLine(int logLevel, const char *text, va_list args)
+{
+    constexpr size_t MAX_FORMAT = 256 - 12; // raylib's MAX_TRACELOG_MSG_LENGTH - 12
+    std::string format;
+    switch (logLevel) {
+    case LOG_TRACE: format = "TRACE: "; break;
+    case LOG_DEBUG: format = "DEBUG: "; break;
+    case LOG_INFO: format = "INFO: "; break;
+    case LOG_WARNING: format = "WARNING: "; break;
+    case LOG_ERROR: format = "ERROR: "; break;
+    case LOG_FATAL: format = "FATAL: "; break;
+    default: break;
+    }
+    format.append(text, std::min(std::strlen(text), MAX_FORMAT));
+    format += '\n';
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format.c_str(), copy);
+    va_end(copy);
+    if (length <= 0) return std::string();
+    std::string line(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(line.data(), line.size(), format.c_str(), args);
+    line.resize(static_cast<size_t>(length));
+    return line;
+}
+
+void raylibLogCallback(int logLevel, const char *text, va_list args)
+{
+    std::string line;
+    try {
+        line = formatRaylibLine(logLevel, text, args);
+        if (raylibCapture) {
+            raylibCapture->append(line);
+            return;
+        }
+    } catch (...) {
+        return; // out of memory: the line is dropped
+    }
+    if (!writeAll(line)) std::clearerr(stdout);
+    // raylib ends the process after a fatal line only when it prints it itself.
+    if (logLevel == LOG_FATAL) std::exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+void routeRaylibLog() { SetTraceLogCallback(raylibLogCallback); }
+
+void captureRaylibLines(std::string *into) { raylibCapture = into; }
+
+void writeRaylibLines(const std::string &lines)
+{
+    // One write per line, as raylib would have made them.
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        end = end == std::string::npos ? lines.size() : end + 1;
+        if (!writeAll(lines.substr(start, end - start))) std::clearerr(stdout);
+        start = end;
+    }
 }
 
 void writeStats(int liveTextures, int luaKilobytes)

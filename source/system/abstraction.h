@@ -50,6 +50,17 @@ void writeLogLine(const std::string &line);
 // Writes a line without the log prefix (the script error line, the version check).
 void writePlainLine(const std::string &text);
 
+// raylib's own lines. routeRaylibLog hands raylib a log callback that writes
+// each line as raylib would (its level prefix, the text, a line feed) as one
+// flushed write. A thread that collects (captureRaylibLines with a text to
+// append to; nullptr stops) keeps its lines instead: a worker decoding an
+// image ahead of time, whose lines the main thread writes with
+// writeRaylibLines when it takes the image, so the console reads as if the
+// image had been loaded there and then.
+void routeRaylibLog();
+void captureRaylibLines(std::string *into);
+void writeRaylibLines(const std::string &lines);
+
 // Run statistics for tests that watch a long run: with the environment
 // variable EMAKI_STATS set (not empty), writes "stats: live textures N, Lua
 // memory K KB" (the counts given) to standard error as one line; otherwise nothing. The console

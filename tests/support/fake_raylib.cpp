@@ -76,7 +76,21 @@ extern "C" {
 // Window, frame and logging
 //------------------------------------------------------------------------------
 void SetTraceLogLevel(int logLevel) { record("SetTraceLogLevel", {double(logLevel)}); }
-void TraceLog(int, const char *, ...) {}
+// The callback set last gets every TraceLog, from any thread, as in raylib.
+static TraceLogCallback traceLogCallback = nullptr;
+void TraceLog(int logLevel, const char *text, ...)
+{
+    if (traceLogCallback == nullptr || text == nullptr) return;
+    va_list args;
+    va_start(args, text);
+    traceLogCallback(logLevel, text, args);
+    va_end(args);
+}
+void SetTraceLogCallback(TraceLogCallback callback)
+{
+    record("SetTraceLogCallback", {});
+    traceLogCallback = callback;
+}
 void InitWindow(int width, int height, const char *title)
 {
     state().screenWidth = width;
@@ -145,7 +159,21 @@ Image LoadImage(const char *fileName)
     record("LoadImage", {}, fileName ? fileName : "");
     return Image{};
 }
-void UnloadImage(Image) { record("UnloadImage", {}); }
+void UnloadImage(Image image)
+{
+    record("UnloadImage", {});
+    std::free(image.data);
+}
+Texture2D LoadTextureFromImage(Image image)
+{
+    record("LoadTextureFromImage", {double(image.width), double(image.height)});
+    if (image.data == nullptr) return Texture2D{};
+    return fake::newTexture(image.width, image.height);
+}
+int GetPixelDataSize(int width, int height, int format)
+{
+    return format == PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 ? width * height * 4 : width * height;
+}
 
 Texture2D LoadTexture(const char *fileName)
 {

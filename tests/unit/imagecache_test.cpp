@@ -1,0 +1,314 @@
+// The image cache with a decoder of its own: a "decoded" file is one row of
+// pixels, one byte per byte of the file; a file starting with "bad" does not
+// decode. The decoder can be held at a gate to catch a decode in flight.
+// These tests also run under ThreadSanitizer (scripts/test).
+#include "support/engine_fixture.h"
+#include "system/abstraction.h"
+#include "resources/imagecache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::atomic<int> decodes{0}, releases{0};
+
+// The gate: while closed, decodes wait at it.
+std::mutex gateMutex;
+std::condition_variable gateChanged;
+bool gateOpen = true;
+int atGate = 0;
+std::vector<std::string> decodeOrder;
+
+void setGate(bool open)
+{
+    std::lock_guard lock(gateMutex);
+    gateOpen = open;
+    gateChanged.notify_all();
+}
+
+void waitForDecodesAtGate(int count)
+{
+    std::unique_lock lock(gateMutex);
+    gateChanged.wait(lock, [&] { return atGate >= count; });
+}
+
+Image testDecode(const char *path)
+{
+    {
+        std::unique_lock lock(gateMutex);
+        decodeOrder.push_back(path);
+        atGate++;
+        gateChanged.notify_all();
+        gateChanged.wait(lock, [] { return gateOpen; });
+        atGate--;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TraceLog(LOG_INFO, "IMAGE: test decoder read %i bytes of %s", static_cast<int>(content.size()), path);
+    if (content.rfind("bad", 0) == 0) return Image{};
+    Image image = {std::malloc(content.size()), static_cast<int>(content.size()), 1, 1, PIXELFORMAT_UNCOMPRESSED_GRAYSCALE};
+    std::memcpy(image.data, content.data(), content.size());
+    decodes++;
+    return image;
+}
+
+void testRelease(Image image)
+{
+    std::free(image.data);
+    releases++;
+}
+
+size_t testBytes(const Image &image) { return static_cast<size_t>(image.width); }
+
+const ImageCodec testCodec = {testDecode, testRelease, testBytes};
+
+class ImageCache : public EngineTest {
+protected:
+    ::ImageCache cache;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        routeRaylibLog();
+        decodes = 0;
+        releases = 0;
+        decodeOrder.clear();
+        setGate(true);
+    }
+    void TearDown() override
+    {
+        setGate(true);
+        stopImageCache(cache);
+        // Every image decoded was released by the cache or by a test.
+        EXPECT_EQ(decodes.load(), releases.load());
+        EngineTest::TearDown();
+    }
+
+    void start(unsigned workers = 2, size_t budget = IMAGE_CACHE_BUDGET)
+    {
+        startImageCache(cache, workers, budget, testCodec);
+    }
+
+    // Waits until the workers have nothing left they can do.
+    void settle()
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(cache.mutex);
+                bool busy = false;
+                for (const PredictedImage &e : cache.entries)
+                    busy = busy || e.state == PredictionState::Decoding ||
+                           (e.state == PredictionState::Queued && cache.held + e.bytes <= cache.budget &&
+                            cache.held < cache.budget);
+                if (!busy) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    PredictionState stateOf(const std::string &path)
+    {
+        std::lock_guard lock(cache.mutex);
+        for (const PredictedImage &e : cache.entries)
+            if (e.path == path) return e.state;
+        ADD_FAILURE() << path << " is not in the cache";
+        return PredictionState::Failed;
+    }
+
+    bool take(const std::string &path, std::string *content = nullptr, std::string *log = nullptr)
+    {
+        Image image = {};
+        std::string lines;
+        if (!takeImage(cache, path, image, lines)) return false;
+        if (content) content->assign(static_cast<const char *>(image.data), static_cast<size_t>(image.width));
+        if (log) *log = lines;
+        testRelease(image);
+        return true;
+    }
+};
+
+TEST_F(ImageCache, HandsOverWhatAWorkerDecodedWithRaylibsLines)
+{
+    start();
+    std::string a = file("a.png", "pixels of a");
+    predictImages(cache, {a}, "game.lua");
+    settle();
+    std::string content, log;
+    ASSERT_TRUE(take(a, &content, &log));
+    EXPECT_EQ(content, "pixels of a");
+    // Collected on the worker, not written there: the main thread writes it.
+    EXPECT_EQ(log, "INFO: IMAGE: test decoder read 11 bytes of " + a + "\n");
+    EXPECT_EQ(captureStdout([&] { writeRaylibLines(log + "WARNING: second\n"); }), log + "WARNING: second\n");
+    // Taken once: a second load of the file goes the ordinary way.
+    EXPECT_FALSE(take(a));
+    EXPECT_EQ(cache.taken, 1);
+    EXPECT_EQ(cache.held, 0u);
+}
+
+TEST_F(ImageCache, RaylibLinesOnTheMainThreadAreWrittenAsRaylibWritesThem)
+{
+    EXPECT_EQ(captureStdout([] { TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open file", "x.png"); }),
+              "WARNING: FILEIO: [x.png] Failed to open file\n");
+}
+
+TEST_F(ImageCache, ALoadWaitsForTheDecodeInFlight)
+{
+    start(1);
+    std::string a = file("a.png", "slow");
+    setGate(false);
+    predictImages(cache, {a}, "game.lua");
+    waitForDecodesAtGate(1);
+    // The gate opens only once the main thread is known to wait.
+    std::thread opener([&] {
+        for (;;) {
+            {
+                std::lock_guard lock(cache.mutex);
+                if (cache.waited == 1) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        setGate(true);
+    });
+    std::string content;
+    EXPECT_TRUE(take(a, &content));
+    opener.join();
+    EXPECT_EQ(content, "slow");
+    EXPECT_EQ(cache.waited, 1);
+}
+
+TEST_F(ImageCache, AFileChangedOrRemovedAfterItsDecodeLoadsAsItIsNow)
+{
+    struct Row {
+        const char *what;
+        std::function<void(const std::string &)> change;
+    };
+    const Row rows[] = {
+        {"rewritten with another size", [](const std::string &p) { std::ofstream(p) << "new and longer"; }},
+        {"same size, newer time",
+         [](const std::string &p) {
+             struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             utimensat(AT_FDCWD, p.c_str(), times, 0);
+         }},
+        {"removed", [](const std::string &p) { std::remove(p.c_str()); }},
+    };
+    start();
+    for (const Row &row : rows) {
+        std::string path = file(std::string(row.what) + ".png", "old");
+        predictImages(cache, {path}, "game.lua");
+        settle();
+        ASSERT_EQ(stateOf(path), PredictionState::Ready) << row.what;
+        row.change(path);
+        EXPECT_FALSE(take(path)) << row.what;
+    }
+    EXPECT_EQ(cache.stale, 3);
+}
+
+TEST_F(ImageCache, WhatFailsToDecodeOrIsNotThereTakesTheOrdinaryPath)
+{
+    start();
+    std::string bad = file("bad.png", "bad data");
+    std::string missing = dir() + "missing.png";
+    std::string dirPath = dir();
+    predictImages(cache, {bad, missing, dirPath}, "game.lua");
+    settle();
+    for (const std::string &path : {bad, missing, dirPath}) {
+        EXPECT_EQ(stateOf(path), PredictionState::Failed) << path;
+        EXPECT_FALSE(take(path)) << path;
+    }
+    // Never predicted: the same answer, without waiting.
+    EXPECT_FALSE(take(dir() + "other.png"));
+    EXPECT_EQ(cache.missed, 4);
+    EXPECT_TRUE(cache.entries.empty());
+}
+
+TEST_F(ImageCache, DecodedImagesStayWithinTheBudgetInScriptOrder)
+{
+    // Five images of 10 bytes, room for two: the first two wait, the rest
+    // are decoded as room is made.
+    start(3, 25);
+    std::vector<std::string> paths;
+    for (char c = '1'; c <= '5'; c++) paths.push_back(file(std::string(1, c) + ".png", std::string(10, c)));
+    predictImages(cache, paths, "game.lua");
+    settle();
+    EXPECT_LE(cache.held, 25u);
+    EXPECT_EQ(stateOf(paths[0]), PredictionState::Ready);
+    EXPECT_EQ(stateOf(paths[1]), PredictionState::Ready);
+    EXPECT_EQ(stateOf(paths[4]), PredictionState::Queued);
+    for (const std::string &path : paths) {
+        std::string content;
+        settle();
+        EXPECT_LE(cache.held, 25u);
+        ASSERT_TRUE(take(path, &content)) << path;
+        EXPECT_EQ(content, std::string(10, path[path.size() - 5]));
+    }
+    // An image larger than the whole budget is never kept.
+    std::string huge = file("huge.png", std::string(40, 'h'));
+    predictImages(cache, {huge}, "game.lua");
+    settle();
+    EXPECT_EQ(stateOf(huge), PredictionState::Failed);
+}
+
+TEST_F(ImageCache, AReplacedScriptsUnusedImagesAreDroppedAndUrgentOnesGoFirst)
+{
+    start(1);
+    std::string a = file("a.png", "a"), b = file("b.png", "b"), shared = file("shared.png", "s");
+    std::string frame = file("frame.png", "f");
+    setGate(false);
+    predictImages(cache, {a, shared}, "menu.lua");
+    predictImages(cache, {b, shared}, "game.lua");
+    waitForDecodesAtGate(1); // a is being decoded
+    predictImages(cache, {frame}, "animation", true);
+    dropPredictions(cache, "menu.lua");
+    setGate(true);
+    settle();
+    // a was dropped while in flight, shared still belongs to game.lua; the
+    // frame went ahead of the queued ones.
+    EXPECT_EQ(decodeOrder, (std::vector<std::string>{a, frame, shared, b}));
+    EXPECT_FALSE(take(a));
+    EXPECT_TRUE(take(shared));
+    dropPredictions(cache, "game.lua");
+    dropPredictions(cache, "animation");
+    EXPECT_TRUE(cache.entries.empty());
+    EXPECT_EQ(cache.held, 0u);
+}
+
+TEST_F(ImageCache, ShutdownWaitsForDecodesInFlightAndReleasesEverything)
+{
+    start(2);
+    std::vector<std::string> paths;
+    for (char c = 'a'; c <= 'f'; c++) paths.push_back(file(std::string(1, c) + ".png", std::string(5, c)));
+    setGate(false);
+    predictImages(cache, paths, "game.lua");
+    waitForDecodesAtGate(2);
+    std::thread opener([&] {
+        for (;;) {
+            {
+                std::lock_guard lock(cache.mutex);
+                if (cache.stopping) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        setGate(true);
+    });
+    stopImageCache(cache);
+    opener.join();
+    EXPECT_TRUE(cache.workers.empty());
+    EXPECT_TRUE(cache.entries.empty());
+    EXPECT_EQ(decodes.load(), releases.load());
+    // Nothing more was started once shutdown began.
+    EXPECT_EQ(decodeOrder.size(), 2u);
+}
+
+} // namespace
