@@ -567,26 +567,19 @@ std::set<std::string> assignedWithIncludes(const std::string &root, const std::s
     return assigned;
 }
 
-void checkScript(const std::string &root, const std::string &path, const Names &names,
-                 std::map<std::string, ScriptInfo> &cache, std::vector<CheckProblem> &allProblems)
+// The problems of one script, in line order.
+std::vector<CheckProblem> checkScript(const std::string &root, const std::string &path, const Names &names,
+                                      std::map<std::string, ScriptInfo> &cache)
 {
     std::vector<CheckProblem> problems;
-    struct InLineOrder {
-        std::vector<CheckProblem> &from, &to;
-        ~InLineOrder()
-        {
-            std::stable_sort(from.begin(), from.end(), [](const CheckProblem &a, const CheckProblem &b) { return a.line < b.line; });
-            to.insert(to.end(), from.begin(), from.end());
-        }
-    } inLineOrder{problems, allProblems};
     const ScriptFacts *facts = factsOf(root, path, cache);
     if (!facts) {
         problems.push_back({path, 1, "cannot read this script"});
-        return;
+        return problems;
     }
     if (!facts->compiles) {
         problems.push_back({path, facts->errorLine, facts->error});
-        return;
+        return problems;
     }
     const std::set<std::string> assigned = assignedWithIncludes(root, path, cache);
     std::set<std::string> reported;
@@ -614,7 +607,11 @@ void checkScript(const std::string &root, const std::string &path, const Names &
         const std::string missing = fileProblem(root, literal);
         if (!missing.empty()) problems.push_back({path, line, std::string(kindName(kindOf(literal))) + " file " + literal + " " + missing});
     }
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const CheckProblem &a, const CheckProblem &b) { return a.line < b.line; });
+    return problems;
 }
+
 
 } // namespace
 
@@ -649,7 +646,8 @@ CheckReport checkGame(const std::string &root)
         const Kind kind = kindOf(file);
         if (kind == Kind::Script) {
             report.scripts++;
-            checkScript(root, file, names, cache, report.problems);
+            for (CheckProblem &problem : checkScript(root, file, names, cache))
+                report.problems.push_back(std::move(problem));
             continue;
         }
         report.otherFiles++;
