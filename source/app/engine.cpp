@@ -18,6 +18,7 @@
 #include "system/config.h"
 #include "variables/variables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,25 @@ void validateRaylibBinding()
 
 namespace {
 
+// The largest window icon handed to the window system. X carries the icon in
+// one request, and a 2048 x 2048 one is longer than the server takes: it
+// answers BadLength and Xlib ends the process.
+constexpr int MAX_WINDOW_ICON_SIZE = 256;
+
+// A larger icon is shrunk to fit, keeping its proportions, with a line.
+void fitWindowIcon(Image &icon, const std::string &path)
+{
+    if (icon.width <= MAX_WINDOW_ICON_SIZE && icon.height <= MAX_WINDOW_ICON_SIZE) return;
+    const bool wide = icon.width >= icon.height;
+    const long long longSide = wide ? icon.width : icon.height;
+    const long long shortSide = wide ? icon.height : icon.width;
+    const int fitted = static_cast<int>(std::max(1LL, shortSide * MAX_WINDOW_ICON_SIZE / longSide));
+    const int width = wide ? MAX_WINDOW_ICON_SIZE : fitted;
+    const int height = wide ? fitted : MAX_WINDOW_ICON_SIZE;
+    debugWriteln("Window icon is ", icon.width, "x", icon.height, ", shrunk to ", width, "x", height, ": ", path);
+    ImageResize(&icon, width, height);
+}
+
 void startUp()
 {
     systemSettings = loadSettingsFromConfigFile("conf/settings.conf");
@@ -74,6 +94,7 @@ void startUp()
 
     SetExitKey(0);
     Image icon = loadImageFile(systemSettings.iconPath.c_str());
+    fitWindowIcon(icon, systemSettings.iconPath);
     InitWindow(W, H, systemSettings.windowTitle.c_str());
     if (!IsWindowReady()) {
         // Nothing can be drawn without a window and its GL context: stop here

@@ -32,8 +32,10 @@ std::array<int, FONT_CODEPOINT_COUNT> fontCodepoints()
 
 int fontSizeForScale(float displayScale)
 {
-    int size = static_cast<int>(40.0f * displayScale);
-    return size < 10 ? 10 : size;
+    const float size = 40.0f * displayScale;
+    // Also false for NaN: only a size within the bounds is converted.
+    if (!(size < static_cast<float>(MAX_FONT_SIZE))) return MAX_FONT_SIZE;
+    return size < 10.0f ? 10 : static_cast<int>(size);
 }
 
 void loadTextFont(const char *path)

@@ -31,7 +31,13 @@ constexpr int FONT_CODEPOINT_COUNT = 512;
 // entries 0..94, U+0400..U+04FE in entries 96..350, zero elsewhere.
 std::array<int, FONT_CODEPOINT_COUNT> fontCodepoints();
 
-// Pixel size of a loaded text font at a display scale: 40 × scale, at least 10.
+// The largest pixel size a text font is loaded at: raylib renders every glyph
+// into one atlas image, which at the size of a huge display scale would take
+// gigabytes.
+constexpr int MAX_FONT_SIZE = 200;
+
+// Pixel size of a loaded text font at a display scale: 40 × scale, at least
+// 10 and at most MAX_FONT_SIZE.
 int fontSizeForScale(float displayScale);
 
 // Loads the font file at path as the text font, releasing the one it

@@ -7,8 +7,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <cwctype>
+#include <string_view>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +37,7 @@ const std::unordered_map<std::string, std::string> keyTable = {
 // Length of the UTF-8 white-space character at s[i], or 0. Covers ASCII white
 // space and the Unicode space characters (U+0085, U+00A0, U+1680, U+2000..200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000). A byte-order mark is not white space.
-size_t whiteSpaceAt(const std::string &s, size_t i)
+size_t whiteSpaceAt(std::string_view s, size_t i)
 {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
@@ -50,7 +56,7 @@ size_t whiteSpaceAt(const std::string &s, size_t i)
 }
 
 // Length of the white-space character ending just before s[end], or 0.
-size_t whiteSpaceBefore(const std::string &s, size_t end)
+size_t whiteSpaceBefore(std::string_view s, size_t end)
 {
     for (size_t len = 1; len <= 3 && len <= end; len++) {
         if (whiteSpaceAt(s, end - len) == len) return len;
@@ -74,18 +80,39 @@ std::string strip(const std::string &s)
     return s.substr(begin, end - begin);
 }
 
-void logOpenError(const std::string &filename)
+// Opens the settings file for reading in binary mode. Only a regular file is
+// read: opening a FIFO would wait for a writer for ever, and a device may
+// never end. Returns nullptr with why set (the system's message, or "not a
+// regular file") otherwise.
+FILE *openSettingsFile(const std::string &filename, std::string &why)
 {
-    debugWriteln("Cannot open settings file '", filename, "' (mode rb): ", std::strerror(errno));
+    int fd = open(filename.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        close(fd);
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, "rb");
+    if (!file) {
+        why = std::strerror(errno);
+        close(fd);
+    }
+    return file;
 }
 
 } // namespace
 
 std::string parseConf(const std::string &type, const std::string &filename)
 {
-    FILE *file = std::fopen(filename.c_str(), "rb");
+    std::string why;
+    FILE *file = openSettingsFile(filename, why);
     if (!file) {
-        logOpenError(filename);
+        debugWriteln("Cannot open settings file '", filename, "' (mode rb): ", why);
         return "";
     }
     auto entry = keyTable.find(type);
@@ -95,37 +122,42 @@ std::string parseConf(const std::string &type, const std::string &filename)
     }
     const std::string &prefix = entry->second;
 
-    std::string line;
-    bool lineDone = false;
-    bool atEnd = false;
-    while (!atEnd) {
-        int c = std::fgetc(file);
-        if (c == EOF) {
-            if (std::ferror(file)) {
-                debugWriteln("Cannot read settings file '", filename, "': ", std::strerror(errno));
-                std::fclose(file);
-                return "";
-            }
-            atEnd = true;
-            lineDone = true;
-        } else if (c == '\n') {
-            lineDone = true;
-        } else {
-            line.push_back(static_cast<char>(c));
+    // Whole lines at a time: a line of many megabytes (a pasted comment) is
+    // found with one search for its line feed, and a line is copied only
+    // when it holds the prefix.
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    std::string value;
+    bool found = false;
+    for (;;) {
+        errno = 0;
+        ssize_t read = getline(&buffer, &capacity, file);
+        if (read < 0) {
+            if (std::ferror(file)) debugWriteln("Cannot read settings file '", filename, "': ", std::strerror(errno));
+            break;
         }
-        if (!lineDone) continue;
-        lineDone = false;
-        std::string stripped = strip(line);
-        line.clear();
-        if (stripped.compare(0, prefix.size(), prefix) == 0) {
-            std::string value = strip(stripped.substr(prefix.size()));
-            debugWriteln("Value for ", type, ": ", value);
-            std::fclose(file);
-            return value;
+        size_t length = static_cast<size_t>(read);
+        if (length > 0 && buffer[length - 1] == '\n') length--;
+        // The stripped line begins with the prefix: after the white space in
+        // front of it comes the prefix itself.
+        const std::string_view line(buffer, length);
+        size_t begin = 0;
+        while (begin < line.size()) {
+            size_t n = whiteSpaceAt(line, begin);
+            if (n == 0) break;
+            begin += n;
+        }
+        if (line.compare(begin, prefix.size(), prefix) == 0) {
+            value = strip(std::string(line.substr(begin + prefix.size())));
+            found = true;
+            break;
         }
     }
+    std::free(buffer);
     std::fclose(file);
-    return "";
+    if (!found) return "";
+    debugWriteln("Value for ", type, ": ", value);
+    return value;
 }
 
 std::string settingPrefix(const std::string &type)
@@ -214,21 +246,27 @@ T readConverted(const char *name, const std::string &confName, bool (*convert)(c
     T value{};
     if (convert(text, value)) return value;
     const std::string &prefix = keyTable.at(name);
-    std::string found;
-    if (FILE *file = std::fopen(confName.c_str(), "rb")) {
+    std::string found, why;
+    if (FILE *file = openSettingsFile(confName, why)) {
         std::fclose(file);
         found = text.empty() ? "missing or empty value" : "value " + quoted(text);
     } else {
-        found = "the file cannot be read (" + std::string(std::strerror(errno)) + ")";
+        found = "the file cannot be read (" + why + ")";
     }
     throw SettingsError("invalid setting " + std::string(name) + " (" + prefix + ") in " + confName + ": " + found +
                         "; expected " + expected);
 }
 
-int readInt(const char *name, const std::string &confName)
+// The four int settings are sizes in pixels: 0 or below gave an infinite or
+// negative display scale, and a window of 100000 pixels ends in Xlib.
+bool parseScreenSize(const std::string &text, int &out)
 {
-    return readConverted<int>(name, confName, parseSettingInt,
-                              "a whole number such as 1280, within -2147483648..2147483647");
+    return parseSettingInt(text, out) && out >= 1 && out <= MAX_SCREEN_SIZE;
+}
+
+int readSize(const char *name, const std::string &confName)
+{
+    return readConverted<int>(name, confName, parseScreenSize, "a whole number such as 1280, from 1 to 16384");
 }
 
 bool readBool(const char *name, const std::string &confName)
@@ -236,22 +274,32 @@ bool readBool(const char *name, const std::string &confName)
     return readConverted<bool>(name, confName, parseSettingBool, "true or false");
 }
 
+// A path setting: the system would see only the text before a NUL byte, so a
+// value holding one names no file the author meant.
+std::string readPath(const char *name, const std::string &confName)
+{
+    std::string text = parseConf(name, confName);
+    if (text.find('\0') == std::string::npos) return text;
+    throw SettingsError("invalid setting " + std::string(name) + " (" + keyTable.at(name) + ") in " + confName +
+                        ": value " + quoted(text) + " holds a NUL byte; expected a file path");
+}
+
 } // namespace
 
 SystemSettings loadSettingsFromConfigFile(const std::string &confName)
 {
     SystemSettings s;
-    s.scriptPath = parseConf("script", confName);
-    s.menuScriptPath = parseConf("menu_script", confName);
+    s.scriptPath = readPath("script", confName);
+    s.menuScriptPath = readPath("menu_script", confName);
     s.windowTitle = parseConf("title", confName);
-    s.iconPath = parseConf("icon", confName);
-    s.dialogBoxEndIndicator = parseConf("dialog_end_indicator", confName);
-    s.dialogBoxBackground = parseConf("dialog_box", confName);
-    s.fallbackFont = parseConf("fallback_font", confName);
-    s.defaultScreenWidth = readInt("default_screen_width", confName);
-    s.defaultScreenHeight = readInt("default_screen_height", confName);
-    s.screenWidth = readInt("screen_width", confName);
-    s.screenHeight = readInt("screen_height", confName);
+    s.iconPath = readPath("icon", confName);
+    s.dialogBoxEndIndicator = readPath("dialog_end_indicator", confName);
+    s.dialogBoxBackground = readPath("dialog_box", confName);
+    s.fallbackFont = readPath("fallback_font", confName);
+    s.defaultScreenWidth = readSize("default_screen_width", confName);
+    s.defaultScreenHeight = readSize("default_screen_height", confName);
+    s.screenWidth = readSize("screen_width", confName);
+    s.screenHeight = readSize("screen_height", confName);
     s.defaultFullscreen = readBool("default_fullscreen", confName);
     return s;
 }

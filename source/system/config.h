@@ -29,8 +29,13 @@ std::string settingPrefix(const std::string &type);
 // Writes nothing.
 bool findSetting(const std::string &fileText, const std::string &type, std::string &value, int &line);
 
+// The largest window or design size, in pixels, on either side. The four
+// size settings must lie within 1..MAX_SCREEN_SIZE.
+constexpr int MAX_SCREEN_SIZE = 16384;
+
 // Reads all twelve settings in table order; throws SettingsError on the first
-// int or bool value that does not convert.
+// int or bool value that does not convert, or on a size outside
+// 1..MAX_SCREEN_SIZE.
 SystemSettings loadSettingsFromConfigFile(const std::string &confName);
 
 // Strict conversions: an optional sign and digits within 32 bits; true/false in any case.

@@ -40,14 +40,30 @@ class InvalidSettings(unittest.TestCase):
                 self.assertNotIn("Initializing raylib", log)
                 self.assertNotIn("scale: ", log)
 
-    def test_window_that_cannot_open_stops_start_up_with_status_1(self):
-        for overrides in [{"SCREEN_WIDTH": -5}, {"SCREEN_HEIGHT": -1}]:
+    def test_sizes_out_of_range_stop_start_up_with_status_1(self):
+        # 0 gave an infinite scale, a negative size a negative one, and a
+        # window of 100000 pixels ended in Xlib.
+        for overrides, key in [({"SCREEN_WIDTH": -5}, "SCREEN_WIDTH:"), ({"SCREEN_HEIGHT": 0}, "SCREEN_HEIGHT:"),
+                               ({"SCREEN_WIDTH": 100000}, "SCREEN_WIDTH:"),
+                               ({"DEV_SCREEN_WIDTH": 0}, "DEV_SCREEN_WIDTH:"),
+                               ({"DEV_SCREEN_HEIGHT": -1}, "DEV_SCREEN_HEIGHT:")]:
             with self.subTest(overrides):
                 status, log, err = run_to_exit(harness.Game(base=harness.settings(**overrides)))
                 self.assertEqual(status, 1)
                 self.assertEqual(len(err.splitlines()), 1, err)
-                self.assertIn("SCREEN_WIDTH", err)
-                self.assertNotIn("hello screen showing", log)
+                self.assertIn(key, err)
+                self.assertIn("from 1 to 16384", err)
+                self.assertNotIn("Initializing raylib", log)
+
+    def test_a_huge_window_icon_is_shrunk(self):
+        # X takes the icon in one request; at 2048 x 2048 the server answered
+        # BadLength and Xlib ended the process before the first frame.
+        game = harness.Game(files={"big-icon.png": harness.png(2048, 2048, (30, 120, 200, 255))},
+                            base=harness.settings(ICON="big-icon.png"))
+        with game.run() as run:
+            self.assertEqual(run.wait_exit(20), 0, run.tail())
+            self.assertIn("Window icon is 2048x2048, shrunk to 256x256: big-icon.png", run.engine_lines())
+            self.assertIn("Game initializing.", run.engine_lines())
 
     def test_missing_empty_or_binary_settings_file(self):
         cases = [

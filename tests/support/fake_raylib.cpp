@@ -174,6 +174,12 @@ int GetPixelDataSize(int width, int height, int format)
 {
     return format == PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 ? width * height * 4 : width * height;
 }
+void ImageResize(Image *image, int newWidth, int newHeight)
+{
+    record("ImageResize", {static_cast<double>(newWidth), static_cast<double>(newHeight)});
+    image->width = newWidth;
+    image->height = newHeight;
+}
 
 Texture2D LoadTexture(const char *fileName)
 {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -150,6 +151,75 @@ TEST_F(SettingsTest, InvalidNumberStopsAtThatSettingAndNamesIt)
     EXPECT_NE(message.find("19z0"), std::string::npos) << message;
     // The settings after the failing one are not read.
     EXPECT_EQ(out.find("Value for screen_height"), std::string::npos);
+}
+
+// Sizes of 0 or below gave an infinite or negative scale and a window laid
+// out for nothing, huge ones ended in Xlib; a path holding a NUL byte names
+// no file. Each stops start-up with the settings error naming the setting.
+TEST_F(SettingsTest, SizesOutOfRangeAndPathsHoldingANulByteStopStartUp)
+{
+    struct Row {
+        std::string from, to, message;
+    };
+    const std::string range = "; expected a whole number such as 1280, from 1 to 16384";
+    const Row rows[] = {
+        {"DEV_SCREEN_WIDTH: 1280", "DEV_SCREEN_WIDTH: 0", "default_screen_width (DEV_SCREEN_WIDTH:)"},
+        {"DEV_SCREEN_HEIGHT: 720", "DEV_SCREEN_HEIGHT: -720", "default_screen_height (DEV_SCREEN_HEIGHT:)"},
+        {"SCREEN_WIDTH: 1920", "SCREEN_WIDTH: 0", "screen_width (SCREEN_WIDTH:)"},
+        {"SCREEN_HEIGHT: 1080", "SCREEN_HEIGHT: 100000", "screen_height (SCREEN_HEIGHT:)"},
+        {"SCREEN_WIDTH: 1920", "SCREEN_WIDTH: 16385", "screen_width (SCREEN_WIDTH:)"},
+        {"ICON: icon.png", std::string("ICON: icon.png\0.txt", 20), "icon (ICON:)"},
+        {"SCRIPT: game.lua", std::string("SCRIPT: a\0", 10), "script (SCRIPT:)"},
+    };
+    for (const Row &row : rows) {
+        std::string text = validFile;
+        text.replace(text.find(row.from), row.from.size(), row.to);
+        write(text);
+        std::string message;
+        captureStdout([&] {
+            try {
+                loadSettingsFromConfigFile(path);
+            } catch (const SettingsError &e) {
+                message = e.what();
+            }
+        });
+        EXPECT_NE(message.find("invalid setting " + row.message), std::string::npos) << row.to << ": " << message;
+        const bool path = row.to.find('\0') != std::string::npos;
+        EXPECT_NE(message.find(path ? " holds a NUL byte; expected a file path" : range), std::string::npos) << message;
+    }
+    std::string text = validFile;
+    text.replace(text.find("SCREEN_WIDTH: 1920"), 18, "SCREEN_WIDTH: 16384");
+    text.replace(text.find("DEV_SCREEN_HEIGHT: 720"), 22, "DEV_SCREEN_HEIGHT: 1");
+    write(text);
+    SystemSettings s;
+    captureStdout([&] { s = loadSettingsFromConfigFile(path); });
+    EXPECT_EQ(s.screenWidth, 16384);
+    EXPECT_EQ(s.defaultScreenHeight, 1);
+}
+
+// A FIFO in the file's place waited for a writer for ever; a 64 MB line took
+// seconds per setting. Only a regular file is read, a line at a time.
+TEST_F(SettingsTest, OnlyARegularFileIsReadAndALongLineIsPassedOverQuickly)
+{
+    write(std::string("# ") + std::string(64 << 20, 'x') + "\n" + validFile);
+    SystemSettings s;
+    captureStdout([&] { s = loadSettingsFromConfigFile(path); });
+    EXPECT_EQ(s.scriptPath, "game.lua");
+    EXPECT_EQ(s.defaultFullscreen, false);
+    EXPECT_EQ(s.screenHeight, 1080);
+
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string message;
+    std::string out = captureStdout([&] {
+        try {
+            loadSettingsFromConfigFile(path);
+        } catch (const SettingsError &e) {
+            message = e.what();
+        }
+    });
+    EXPECT_NE(logLines(out).at(0).find("' (mode rb): not a regular file"), std::string::npos) << out;
+    EXPECT_NE(message.find("the file cannot be read (not a regular file)"), std::string::npos) << message;
 }
 
 TEST_F(SettingsTest, MissingFileLogsEachAttemptThenFailsOnTheFirstNumber)
