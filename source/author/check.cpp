@@ -487,8 +487,10 @@ void checkSettings(const std::string &root, std::vector<CheckProblem> &problems,
                                 (found && !value.empty() ? "invalid " + prefix + " value \"" + value + "\""
                                                          : "no " + prefix + " value") +
                                     ": start-up stops; expected a whole number such as 1280"});
-        } else if (number <= 0) {
-            problems.push_back({SETTINGS_FILE, line, prefix + " " + value + " is not a size: expected a number above 0"});
+        } else if (number < 1 || number > MAX_SCREEN_SIZE) {
+            problems.push_back({SETTINGS_FILE, line, prefix + " " + value +
+                                                         " is not a size: start-up stops; expected a number from 1 to " +
+                                                         std::to_string(MAX_SCREEN_SIZE)});
         }
     }
     std::string value;
