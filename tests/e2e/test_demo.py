@@ -29,24 +29,10 @@ def registered_functions():
 
 
 def sanitizer_env():
-    """Extra environment for a build with AddressSanitizer: libVLC's (the demo
-    plays a video), and one leak suppression more. raylib's UnloadMusicStream
-    does not free a WAV stream's decoder, and the demo's music is WAV; whether
-    the engine releases its music streams is checked by test_functions, with
-    a tracker module, which raylib frees in full."""
-    env = test_video.sanitizer_env()
-    if not env:
-        return env
-    merged = os.path.join(harness._scratch_dir(), "lsan-demo.supp")
-    with open(merged, "w") as out:
-        current = re.search(r"suppressions=([^:]+)", os.environ.get("LSAN_OPTIONS", ""))
-        if current:
-            with open(current.group(1)) as f:
-                out.write(f.read())
-        out.write("\nleak:LoadMusicStream\n")
-    options = re.sub(r"suppressions=[^:]*:?", "", os.environ.get("LSAN_OPTIONS", ""))
-    env["LSAN_OPTIONS"] = ":".join(filter(None, [options, "suppressions=" + merged]))
-    return env
+    """Extra environment for a build with AddressSanitizer: libVLC's, since the
+    demo plays a video. The demo's music is WAV, whose decoder block raylib
+    6.0 leaves allocated and the engine frees: no leak suppression covers it."""
+    return test_video.sanitizer_env()
 
 
 def demo_game():

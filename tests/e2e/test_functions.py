@@ -28,10 +28,8 @@ import harness  # noqa: E402
 
 def mod_music():
     """A one-pattern, four-channel tracker module: one looped square-wave
-    sample played on the first row, at speed 1 (about 1.3 s per loop). The
-    music stream is a module rather than a WAV because raylib's
-    UnloadMusicStream does not free a WAV stream's decoder, which would hide
-    from the leak checker whether the engine releases its streams."""
+    sample played on the first row, at speed 1 (about 1.3 s per loop). A
+    module rather than a WAV, whose decoder the demo's tests already cover."""
     sample = bytes([0x40] * 16 + [0xC0] * 16) * 2          # 64 signed 8-bit frames
     header = b"emaki test".ljust(20, b"\0")
     header += b"square".ljust(22, b"\0") + struct.pack(">HBBHH", len(sample) // 2, 0, 48, 0, len(sample) // 2)
