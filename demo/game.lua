@@ -3,7 +3,7 @@
 local story = dofile("common.lua")
 
 story.mark("intro video")
-playVideo("assets/intro.y4m")          -- blocks until it ends or is skipped
+playVideo("assets/intro.avi")          -- blocks until it ends or is skipped
 
 unloadFont()                           -- the title font is done with
 setFont("assets/fonts/DejaVuSans.ttf")

@@ -4,8 +4,8 @@
 Backgrounds (1280x720), characters with alpha, the dialog panel (a nine-slice
 image with 32 px borders), the end-of-page indicator, the window icon, HUD and
 menu images, a looping rain overlay (rain/rain-001.png ...), two loopable music
-tracks and three sound effects (WAV), a short intro video (YUV4MPEG2, which
-libVLC plays) and a copy of the DejaVu fonts. Everything is drawn from code
+tracks and three sound effects (WAV), a short intro video (uncompressed 4:2:0
+in AVI, which libVLC plays with its own plugins) and a copy of the DejaVu fonts. Everything is drawn from code
 and is deterministic, so two runs give the same files.
 
 Usage: make_assets.py [--if-needed] [OUTDIR]   (default: the assets/ folder beside tools/)
@@ -579,40 +579,71 @@ def sfx_thunder(path):
 
 
 # ---------------------------------------------------------------------------
-# The intro video: YUV4MPEG2, 4:2:0
+# The intro video: uncompressed 4:2:0 frames (I420) in AVI. libVLC reads this
+# with its own AVI demuxer and raw-video decoder; a YUV4MPEG2 file would go
+# through its FFmpeg demuxer instead (libVLC 3's own refuses the frame rate),
+# which loads all of FFmpeg's codec libraries.
 # ---------------------------------------------------------------------------
+
+
+def riff_chunk(tag, data):
+    return tag + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def riff_list(kind, body):
+    return riff_chunk(b"LIST", kind + body)
+
+
+def write_avi_i420(path, w, h, fps, frames):
+    """An AVI file of one video stream, each frame an I420 picture (the Y
+    plane, then U and V at half size), with an index."""
+    size = w * h * 3 // 2
+    i420 = struct.unpack("<I", b"I420")[0]
+    avih = struct.pack("<14I", 1000000 // fps, size * fps, 0, 0x10, len(frames), 0, 1, size, w, h, 0, 0, 0, 0)
+    strh = b"vids" + b"I420" + struct.pack("<IHHIIIIIIIIhhhh", 0, 0, 0, 0, 1, fps, 0, len(frames), size,
+                                           0xFFFFFFFF, 0, 0, 0, w, h)
+    strf = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 12, i420, size, 0, 0, 0, 0)
+    hdrl = riff_list(b"hdrl", riff_chunk(b"avih", avih)
+                     + riff_list(b"strl", riff_chunk(b"strh", strh) + riff_chunk(b"strf", strf)))
+    movi, index = bytearray(), bytearray()
+    for frame in frames:
+        index += b"00dc" + struct.pack("<III", 0x10, 4 + len(movi), len(frame))  # key frame, offset from "movi"
+        movi += riff_chunk(b"00dc", frame)
+    body = b"AVI " + hdrl + riff_list(b"movi", bytes(movi)) + riff_chunk(b"idx1", bytes(index))
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
 
 
 def video_intro(path, w=256, h=144, fps=20, seconds=3):
     frames = fps * seconds
     ytab = [[int(0.299 * v * 219 / 255) for v in range(256)], [int(0.587 * v * 219 / 255) for v in range(256)],
             [int(0.114 * v * 219 / 255) for v in range(256)]]
-    with open(path, "wb") as f:
-        f.write(b"YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C420jpeg\n" % (w, h, fps))
-        for i in range(frames):
-            t = i / (frames - 1)
-            c = Canvas(w, h)
-            horizon = 92
-            c.rows_gradient(0, horizon, [(0.0, mix((10, 12, 40), (60, 110, 190), t)),
-                                         (1.0, mix((60, 30, 70), (250, 190, 130), t))])
-            sun_y = lerp(horizon + 20, 40, t)
-            c.disc(170, sun_y, 14, (255, 230, 170))
-            c.rows_gradient(horizon, h, [(0.0, mix((20, 30, 60), (60, 120, 160), t)), (1.0, (10, 16, 34))])
-            lighthouse(c, 60, 110, 50, (20, 20, 30), (120, 40, 50), lamp=(255, 236, 170))
-            beam = math.radians(200 + 300 * t)
-            c.polygon([(60, 56), (60 + 300 * math.cos(beam - 0.12), 56 + 300 * math.sin(beam - 0.12)),
-                       (60 + 300 * math.cos(beam + 0.12), 56 + 300 * math.sin(beam + 0.12))], (255, 240, 200), 0.3)
-            rgb = c.rgb()
-            rr, gg, bb = rgb[0::3], rgb[1::3], rgb[2::3]
-            yp = bytes(16 + ytab[0][r] + ytab[1][g] + ytab[2][b] for r, g, b in zip(rr, gg, bb))
-            up, vp = bytearray(), bytearray()
-            for y in range(0, h, 2):
-                for x in range(0, w, 2):
-                    j = y * w + x
-                    r, g, b = rr[j], gg[j], bb[j]
-                    up.append(max(0, min(255, int(128 - 0.1482 * r - 0.2910 * g + 0.4392 * b))))
-                    vp.append(max(0, min(255, int(128 + 0.4392 * r - 0.3678 * g - 0.0714 * b))))
-            f.write(b"FRAME\n" + yp + bytes(up) + bytes(vp))
+    pictures = []
+    for i in range(frames):
+        t = i / (frames - 1)
+        c = Canvas(w, h)
+        horizon = 92
+        c.rows_gradient(0, horizon, [(0.0, mix((10, 12, 40), (60, 110, 190), t)),
+                                     (1.0, mix((60, 30, 70), (250, 190, 130), t))])
+        sun_y = lerp(horizon + 20, 40, t)
+        c.disc(170, sun_y, 14, (255, 230, 170))
+        c.rows_gradient(horizon, h, [(0.0, mix((20, 30, 60), (60, 120, 160), t)), (1.0, (10, 16, 34))])
+        lighthouse(c, 60, 110, 50, (20, 20, 30), (120, 40, 50), lamp=(255, 236, 170))
+        beam = math.radians(200 + 300 * t)
+        c.polygon([(60, 56), (60 + 300 * math.cos(beam - 0.12), 56 + 300 * math.sin(beam - 0.12)),
+                   (60 + 300 * math.cos(beam + 0.12), 56 + 300 * math.sin(beam + 0.12))], (255, 240, 200), 0.3)
+        rgb = c.rgb()
+        rr, gg, bb = rgb[0::3], rgb[1::3], rgb[2::3]
+        yp = bytes(16 + ytab[0][r] + ytab[1][g] + ytab[2][b] for r, g, b in zip(rr, gg, bb))
+        up, vp = bytearray(), bytearray()
+        for y in range(0, h, 2):
+            for x in range(0, w, 2):
+                j = y * w + x
+                r, g, b = rr[j], gg[j], bb[j]
+                up.append(max(0, min(255, int(128 - 0.1482 * r - 0.2910 * g + 0.4392 * b))))
+                vp.append(max(0, min(255, int(128 + 0.4392 * r - 0.3678 * g - 0.0714 * b))))
+        pictures.append(yp + bytes(up) + bytes(vp))
+    write_avi_i420(path, w, h, fps, pictures)
 
 
 # ---------------------------------------------------------------------------
@@ -649,12 +680,15 @@ ASSETS = [
     ("clock.png", clock_face), ("hand.png", clock_hand),
     ("title.wav", music_title), ("story.wav", music_story),
     ("click.wav", sfx_click), ("chime.wav", sfx_chime), ("thunder.wav", sfx_thunder),
-    ("intro.y4m", video_intro),
+    ("intro.avi", video_intro),
 ]
 
 
 def make_all(out):
     os.makedirs(out, exist_ok=True)
+    for stale in ("intro.y4m",):  # made by earlier versions
+        if os.path.exists(os.path.join(out, stale)):
+            os.remove(os.path.join(out, stale))
     for name, make in ASSETS:
         make(os.path.join(out, name))
     rain_frames(os.path.join(out, "rain"))
@@ -664,7 +698,7 @@ def make_all(out):
         f.write(STAMP)
 
 
-STAMP = "demo assets 2\n"  # raised whenever the set of assets changes
+STAMP = "demo assets 3\n"  # raised whenever the set of assets changes
 
 
 def ensure(out):

@@ -26,7 +26,9 @@ before emaki starts, and a key brings it to the window's top-left corner
 (POINTER_REST), away from anything a test points at, unless the test moved it
 into the window itself. A key or button is held until the window has presented two
 frames, so the engine, which polls input once per frame, sees it whatever the
-load; frames are counted through the DAMAGE extension.
+load; frames are counted through the DAMAGE extension. raylib and libVLC get
+one defined audio output per run (see Game), libVLC from a private copy of
+its plugin folder (see libvlc_folder).
 """
 import atexit
 import glob
@@ -303,6 +305,15 @@ def alsa_null_config():
     return path
 
 
+def alsa_empty_config():
+    """An ALSA configuration that defines no device."""
+    path = os.path.join(_scratch_dir(), "asound-empty.conf")
+    if not os.path.exists(path):
+        with open(path, "w") as f:
+            f.write("# no devices\n")
+    return path
+
+
 def pulse_env():
     """Environment that points clients at this process's private PulseAudio
     daemon (null sink only), started on first use."""
@@ -339,6 +350,83 @@ def pulse_env():
 
 
 # ---------------------------------------------------------------------------
+# libVLC's plugins: a private folder per audio mode
+# ---------------------------------------------------------------------------
+
+# libVLC 3 reads its plugins from "vlc/plugins" beside the libvlccore it runs
+# from; VLC_PLUGIN_PATH only adds folders to that one. A copy of libvlccore in
+# a folder of ours, found first through LD_LIBRARY_PATH, makes our folder the
+# one it reads: symbolic links to the system's plugins (and its plugin cache),
+# but only the audio output the run's audio mode names, so that libVLC never
+# picks an output for itself (it would try PulseAudio first, whose client
+# library starts a thread of its own even to fail). With no audio (None)
+# there is no audio output at all: libVLC plays the picture and drops the
+# sound. `plugins`, when given, keeps only those plugins (paths relative to
+# the plugin folder), for runs that must not load the rest (valgrind).
+LIBVLC_AUDIO_OUTPUTS = {"alsa": "audio_output/libalsa_plugin.so", "pulse": "audio_output/libpulse_plugin.so",
+                        None: None}
+_libvlc_folders = {}
+
+
+def _libvlccore():
+    """Path of the libvlccore the engine loads, or None."""
+    out = ""
+    try:
+        out = subprocess.run(["ldd", EMAKI], capture_output=True, text=True, timeout=30).stdout
+    except (OSError, subprocess.SubprocessError):
+        pass
+    if "libvlccore" not in out:  # not a program (a wrapper script): ask the loader's cache
+        try:
+            out = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True, timeout=30).stdout
+        except (OSError, subprocess.SubprocessError):
+            return None
+    for line in out.splitlines():
+        if "libvlccore.so" in line and "=>" in line:
+            path = line.split("=>")[1].split()[0]
+            if os.path.isfile(path):
+                return path
+    return None
+
+
+def libvlc_folder(audio, plugins=None):
+    """The folder to put first in LD_LIBRARY_PATH for libVLC to use only the
+    given plugins and audio output (made once per test process), or None
+    when no libVLC is found."""
+    key = (audio, tuple(sorted(plugins)) if plugins else None)
+    if key in _libvlc_folders:
+        return _libvlc_folders[key]
+    core = _libvlccore()
+    if core is None:
+        _libvlc_folders[key] = None
+        return None
+    system = os.path.join(os.path.dirname(os.path.realpath(core)), "vlc", "plugins")
+    folder = tempfile.mkdtemp(prefix="libvlc-%s-" % (audio or "silent"), dir=_scratch_dir())
+    shutil.copy(core, os.path.join(folder, os.path.basename(core)))
+    mine = os.path.join(folder, "vlc", "plugins")
+    os.makedirs(mine)
+    audio_output = LIBVLC_AUDIO_OUTPUTS[audio]
+    for category in sorted(os.listdir(system)):
+        source = os.path.join(system, category)
+        if not os.path.isdir(source):
+            continue
+        if plugins is None and category != "audio_output":
+            os.symlink(source, os.path.join(mine, category))
+            continue
+        os.makedirs(os.path.join(mine, category))
+        for name in sorted(os.listdir(source)):
+            relative = category + "/" + name
+            wanted = relative == audio_output if category == "audio_output" else plugins is None or relative in plugins
+            if wanted:
+                os.symlink(os.path.join(source, name), os.path.join(mine, relative))
+    # The cache spares libVLC from opening every plugin to learn what it
+    # does; entries for plugins that are not in the folder are not used.
+    if os.path.isfile(os.path.join(system, "plugins.dat")):
+        shutil.copy(os.path.join(system, "plugins.dat"), os.path.join(mine, "plugins.dat"))
+    _libvlc_folders[key] = folder
+    return folder
+
+
+# ---------------------------------------------------------------------------
 # A game folder and its runs
 # ---------------------------------------------------------------------------
 
@@ -370,14 +458,17 @@ def sanitizer_preload(binary):
 
 class Game:
     """A game folder: text files (scripts, conf/settings.conf) and binary
-    assets, by path relative to the folder. `audio` is "alsa" (null device:
-    opens and closes at once, but raylib's audio thread spins a core), "pulse"
-    (private PulseAudio null sink: paced and idle, but closing the device
+    assets, by path relative to the folder. `audio` names the one audio
+    output raylib and libVLC both get: "alsa" (ALSA's null device: opens and
+    closes at once, but raylib's audio thread spins a core), "pulse" (a
+    private PulseAudio null sink: paced and idle, but closing the device
     within a second or two of opening it takes about one second) or None (no
-    audio environment at all)."""
+    device: raylib says it could not open one and plays nothing, libVLC drops
+    a video's sound). `vlc_plugins` keeps libVLC to those plugins (see
+    libvlc_folder)."""
 
     def __init__(self, files=None, assets=None, audio="alsa", base=None, env=None, args=None, cwd=None,
-                 folder=None, program=None):
+                 folder=None, program=None, vlc_plugins=None):
         self.files = {"conf/settings.conf": base if base is not None else settings(),
                       "menu.lua": MENU_START_GAME, "game.lua": GAME_END}
         self.files.update(files or {})
@@ -386,6 +477,7 @@ class Game:
         if audio not in ("alsa", "pulse", None):
             raise ValueError("audio must be 'alsa', 'pulse' or None")
         self.audio = audio
+        self.vlc_plugins = vlc_plugins
         self.env = env or {}
         # Command-line arguments; the text GAME_DIR stands for the game's
         # folder. cwd: where the program starts (default: the game's folder).
@@ -438,12 +530,17 @@ class Run:
         for var in ("WAYLAND_DISPLAY", "XAUTHORITY", "PULSE_SERVER"):
             env.pop(var, None)
         env.update(DISPLAY=display_name, LIBGL_ALWAYS_SOFTWARE="1")
-        if self.game.audio == "alsa":
-            env["ALSA_CONFIG_PATH"] = alsa_null_config()
-            # Keep the audio library off any PulseAudio server it might find.
-            env["PULSE_SERVER"] = "unix:" + os.path.join(_scratch_dir(), "no-pulse-here")
-        elif self.game.audio == "pulse":
+        if self.game.audio == "pulse":
             env.update(pulse_env())
+        else:
+            # ALSA's null device, or no ALSA device at all; and no PulseAudio
+            # server (nor one started on demand) in either case.
+            env["ALSA_CONFIG_PATH"] = alsa_null_config() if self.game.audio == "alsa" else alsa_empty_config()
+            env["PULSE_SERVER"] = "unix:" + os.path.join(_scratch_dir(), "no-pulse-here")
+        env["JACK_NO_START_SERVER"] = "1"
+        libvlc = libvlc_folder(self.game.audio, self.game.vlc_plugins)
+        if libvlc:
+            env["LD_LIBRARY_PATH"] = os.pathsep.join(filter(None, [libvlc, env.get("LD_LIBRARY_PATH")]))
         preload = sanitizer_preload(EMAKI)
         if preload:
             env["LD_PRELOAD"] = preload
@@ -518,6 +615,16 @@ class Run:
         if self.proc.poll() is None:
             self.killed_by_timeout = True
             self.kill()
+
+    def mapped_files(self):
+        """The files mapped into the engine's process now (its libraries and
+        the plugins loaded so far); empty once it has ended."""
+        try:
+            with open("/proc/%d/maps" % self.proc.pid) as f:
+                return {parts[5] for parts in (line.rstrip("\n").split(None, 5) for line in f)
+                        if len(parts) == 6 and parts[5].startswith("/")}
+        except OSError:
+            return set()
 
     def kill(self):
         """Kill emaki's whole process group."""

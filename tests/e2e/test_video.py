@@ -205,6 +205,34 @@ class VideoPlayback(unittest.TestCase):
         self.assertFalse([line for line in lines[:lines.index("returned wide.y4m")]
                           if line in ("Video ended", "Video reached end.")], lines)
 
+    def test_libvlc_uses_the_audio_output_of_the_run_and_no_other(self):
+        # libVLC opens its audio output with the player, before the first
+        # frame, whether the clip has sound or not. Left to choose, it tries
+        # every output in turn (PulseAudio first, whose client starts a thread
+        # even to fail); each run gives it exactly one, or none.
+        game_lua = harness.LUA_LOG + '''
+function EventLoop()
+    playVideo("blue.y4m")
+    loadScript("the-end.lua")
+end
+'''
+        for audio, outputs in ((None, set()), ("alsa", {"libalsa_plugin.so"})):
+            with self.subTest(audio=audio):
+                game = harness.Game(base=harness.settings(SCREEN_WIDTH=320, SCREEN_HEIGHT=180),
+                                    files={"game.lua": game_lua}, assets={"blue.y4m": y4m(1, BLUE)}, audio=audio,
+                                    env=sanitizer_env())
+                with game.run(timeout=120) as run:
+                    run.wait_for_line("Video texture initialized", timeout=60)
+                    mapped = run.mapped_files()
+                    run.wait_exit(timeout=60)
+                self.assertEqual({os.path.basename(path) for path in mapped if "/vlc/plugins/audio_output/" in path},
+                                 outputs)
+                # The core libVLC runs from is the harness's copy, beside its
+                # plugin folder.
+                cores = [path for path in mapped if os.path.basename(path).startswith("libvlccore")]
+                self.assertEqual(len(cores), 1, cores)
+                self.assertTrue(cores[0].startswith(harness._scratch_dir()), cores[0])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -13,12 +13,28 @@ import argparse
 import os
 import re
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "demo", "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+
+# What libVLC needs for the demo's intro video (I420 in AVI) and nothing more:
+# under valgrind, every library a plugin pulls in runs its initialisers on
+# valgrind's emulated processor, and FFmpeg's codec libraries bring some (JPEG
+# XL's, Highway's) that execute instructions it does not emulate on every
+# machine. The audio output of the run's audio mode is added to these.
+VIDEO_PLUGINS = [
+    "access/libfilesystem_plugin.so",
+    "demux/libavi_plugin.so",
+    "codec/librawvideo_plugin.so",
+    "video_chroma/libswscale_plugin.so",
+    "video_output/libvmem_plugin.so",
+    "logger/libconsole_logger_plugin.so",
+]
 
 
 def small_window(settings, width, height):
@@ -56,32 +72,43 @@ def main():
     # one thread at a time anyway.
     env = {"LP_NUM_THREADS": "0"}
     started = time.monotonic()
-    if args.audio == "alsa":
-        shots, log, failure = tour.take_tour(demo, args.out, True, timeout=args.timeout / harness.TIME_SCALE,
-                                             files=files, env=env)
-    else:
-        # The tour as take_tour plays it, but on the private PulseAudio sink:
-        # the ALSA null device leaves raylib's audio thread spinning, and
-        # valgrind runs one thread at a time.
-        game = harness.Game(files=files, audio="pulse", env=env)
-        failure = None
-        with game.run(timeout=args.timeout / harness.TIME_SCALE) as run:
-            guide = tour.Tour(run, args.out)
-            try:
-                guide.take()
-            except AssertionError as e:
-                failure = str(e)
-            log = run.log
-        shots = guide.shots
-        errors = tour.script_errors(log)
-        if errors and not failure:
-            failure = "script errors in the console:\n" + "\n".join(errors[:10])
+    # The tour as take_tour plays it, on the audio output asked for (the
+    # ALSA null device leaves raylib's audio thread spinning, and valgrind
+    # runs one thread at a time: the PulseAudio sink by default), with libVLC
+    # kept to the plugins the demo's video needs.
+    game = harness.Game(files=files, audio=args.audio, env=env, vlc_plugins=VIDEO_PLUGINS)
+    failure = None
+    with game.run(timeout=args.timeout / harness.TIME_SCALE) as run:
+        mapped = set()
+        watching = threading.Event()
+
+        def watch():
+            while not watching.wait(0.5):
+                mapped.update(run.mapped_files())
+        watcher = threading.Thread(target=watch, daemon=True)
+        watcher.start()
+        guide = tour.Tour(run, args.out)
+        try:
+            guide.take()
+        except AssertionError as e:
+            failure = str(e)
+        watching.set()
+        watcher.join()
+        log = run.log
+    shots = guide.shots
+    stray = sorted(path for path in mapped if "/vlc/plugins/" in path and path.endswith(".so") and not any(
+        path.endswith("/vlc/plugins/" + plugin) for plugin in VIDEO_PLUGINS + [harness.LIBVLC_AUDIO_OUTPUTS[args.audio]]))
+    if stray and not failure:
+        failure = "libVLC loaded plugins beyond the demo's video's: " + ", ".join(stray)
+    if not any("/vlc/plugins/video_output/" in path for path in mapped) and not failure:
+        failure = "libVLC's video output never showed among the engine's libraries"
+    errors = tour.script_errors(log)
+    if errors and not failure:
+        failure = "script errors in the console:\n" + "\n".join(errors[:10])
     with open(os.path.join(args.out, "console.log"), "w") as f:
         f.write(log)
     elapsed = time.monotonic() - started
-    # raylib leaks a WAV music stream's decoder in UnloadMusicStream, which
-    # valgrind.supp lets pass; that the engine unloads each stream it loaded
-    # shows in raylib's own lines.
+    # Each music stream loaded is unloaded again, as raylib's own lines show.
     loaded = log.count("Music file loaded successfully")
     unloaded = log.count("Unloaded audio stream data from RAM")
     if loaded != unloaded and not failure:
