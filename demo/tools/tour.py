@@ -80,7 +80,7 @@ class Tour:
         return path
 
     def frames(self, count):
-        self.run.wait_frames(count, timeout=max(10, count / 10))
+        self.run.wait_frames(count)  # however slowly they come, as long as they come
 
     # -- the console -------------------------------------------------------------
 
@@ -103,12 +103,14 @@ class Tour:
                 raise AssertionError("the engine ended before %r\n%s" % (marker, self.run.tail()))
             time.sleep(0.02)
 
-    def advance_until(self, marker, timeout=40):
-        """Presses Enter, as a reader turning pages, until `marker` shows."""
-        deadline = time.monotonic() + timeout * time_scale()
-        while not self.seen(marker):
-            if time.monotonic() > deadline:
-                raise AssertionError("pages kept coming for %s s before %r\n%s" % (timeout, marker, self.run.tail()))
+    def advance_until(self, marker, presses=100):
+        """Presses Enter, as a reader turning pages, until `marker` shows.
+        Bounded by presses, not by time: on a busy machine each takes longer."""
+        for pressed in range(presses + 1):
+            if self.seen(marker):
+                return
+            if pressed == presses:
+                raise AssertionError("%d presses of Enter did not reach %r\n%s" % (presses, marker, self.run.tail()))
             if self.run.proc.poll() is not None:
                 raise AssertionError("the engine ended before %r\n%s" % (marker, self.run.tail()))
             self.run.key("Return")

@@ -776,8 +776,11 @@ class Run:
         few milliseconds (server time) of the previous one belongs to the same
         present (a large image may be put in strips), so it is not counted
         again; nor is the first damage after the window changed size, which
-        is the server repainting it. With `until_exit`, emaki ending first
-        ends the wait instead of failing it."""
+        is the server repainting it. `timeout` bounds the wait for each next
+        frame, not for all of them: a busy machine (or valgrind) may present
+        only a few frames a second, and only an engine that stops presenting
+        fails the wait. With `until_exit`, emaki ending first ends the wait
+        instead of failing it."""
         w = self.window()
         d = self._display
         ext_code = d.extension_event.DamageNotify
@@ -802,12 +805,13 @@ class Run:
                         size = now
                     elif last is None or (e.timestamp - last) & 0xFFFFFFFF >= FRAME_GAP_MS:
                         seen += 1
+                        deadline = time.monotonic() + timeout * TIME_SCALE
                     last = e.timestamp
             if seen >= count:
                 break
             left = deadline - time.monotonic()
             if left <= 0:
-                self._fail("window presented %d of %d frames within %s s" % (seen, count, timeout))
+                self._fail("window presented %d of %d frames, then none for %s s" % (seen, count, timeout))
             if self.proc.poll() is not None:
                 if until_exit:
                     return

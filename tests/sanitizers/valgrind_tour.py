@@ -49,7 +49,8 @@ def main():
     parser.add_argument("--emaki", required=True, help="the program to run (the valgrind wrapper)")
     parser.add_argument("--out", required=True, help="folder for the screenshots and the console log")
     parser.add_argument("--size", default="640x360", help="window size, WIDTHxHEIGHT")
-    parser.add_argument("--timeout", type=float, default=900, help="whole run, seconds (not scaled)")
+    parser.add_argument("--timeout", type=float, default=1800,
+                        help="whole run, seconds (not scaled): only a guard against a hang, each step has its own")
     parser.add_argument("--audio", choices=("pulse", "alsa"), default="pulse",
                         help="audio output: a private PulseAudio null sink, or ALSA's null device")
     args = parser.parse_args()
