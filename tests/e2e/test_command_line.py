@@ -3,12 +3,12 @@ of broken games. Nothing here but the game-folder run needs a display: the
 other commands must not open a window, so they run with DISPLAY unset."""
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import unittest
 
 import harness
+import test_demo
 from harness import EMAKI
 
 SUMMARY = re.compile(r"^emaki --check: \d+ scripts? and \d+ other files? checked: ")
@@ -192,9 +192,10 @@ class Check(unittest.TestCase):
         self.assertIn("the engine refuses this sound file: ", by_file["game/music/silent.wav"])
 
     def test_demo_is_clean(self):
+        # Made (or waited for, while another test makes them) first: a
+        # half-made set has cut-short sounds.
+        test_demo.demo_game()
         demo = os.path.join(harness.SOURCE_DIR, "demo")
-        if not os.path.isdir(os.path.join(demo, "assets")):
-            self.skipTest("the demo's assets are not made (demo/tools/make_assets.py)")
         status, out, err = run_emaki(["--check", demo])
         self.assertEqual((status, err), (0, ""), out)
         self.assertRegex(out, r"^emaki --check: 7 scripts and \d+ other files checked: no problems found\n$")
