@@ -146,7 +146,8 @@ SCRIPT_CASES = [
     Case("bad animation frames", {"bad/anim-001.png": CORRUPT_PNG, "bad/anim-002.png": b"",
                                   "bad/anim-003.png": DIRECTORY},
          'loadAnimationUI("bad", "anim", 0.01) playAnimationUI(200)',
-         "Loaded frame for UI 3 - anim-003.png"),
+         # A folder named like a frame ends the sequence: only regular files are frames.
+         "Frames for ui animations length: 2"),
     Case("corrupt dialog background", {"bad/box.png": CORRUPT_PNG},
          'setDialogBoxBackground("bad/box.png") dialogBox({"[Mia] Hello", "Again"}, {}, -1)',
          "Set dialog background to: bad/box.png"),
