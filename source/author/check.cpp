@@ -666,7 +666,9 @@ CheckReport checkGame(const std::string &root)
 int runCheck(const std::string &shownDir)
 {
     const CheckReport report = checkGame(".");
-    std::string prefix = shownDir;
+    // Names as the user would type them from where they are: "mygame/x.lua",
+    // or "x.lua" when the game is the working directory.
+    std::string prefix = shownDir == "." || shownDir == "./" ? std::string() : shownDir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     std::set<std::string> filesWithProblems;
     std::string out;

@@ -60,6 +60,9 @@ class Options(unittest.TestCase):
             status, out, err = run_emaki(["--check", "--", "-odd"], cwd=tmp)
             self.assertEqual(status, 1)
             self.assertIn("-odd/conf/settings.conf:1: cannot open the settings file", out)
+            # The working directory's game: names without "./".
+            status, out, err = run_emaki(["--check", "."], cwd=os.path.join(tmp, "-odd"))
+            self.assertTrue(out.startswith("conf/settings.conf:1: cannot open the settings file"), out)
 
     def test_game_folder_runs_from_anywhere(self):
         # The same game, started from another folder with its path, and with
