@@ -19,13 +19,12 @@
 // A hang is a finding too: scripts/fuzz gives each input a time limit.
 #include "fuzz_support.h"
 
-#include "graphics/audio.h"
-#include "graphics/effects.h"
 #include "graphics/scriptdraw.h"
-#include "variables/variables.h"
+#include "resources/resources.h"
 
 #include <raylib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -80,18 +79,25 @@ void image(std::string_view data)
     std::string path = fuzzsupport::writeScratchFile(std::string("input") + imageExtension(data), data);
     Image loaded = loadImageFile(path.c_str());
     touchPixelData(loaded);
-    if (loaded.data != nullptr) {
+    // The software renderer's upload of a huge image only costs time.
+    if (loaded.data != nullptr && static_cast<int64_t>(loaded.width) * loaded.height <= 512 * 512) {
         Texture texture = LoadTextureFromImage(loaded);
         if (texture.id != 0) UnloadTexture(texture);
     }
     UnloadImage(loaded);
 }
 
+// The text font: the engine's code-point table at the size for scale 1.
+void loadTextFontFile(const std::string &path)
+{
+    std::array<int, FONT_CODEPOINT_COUNT> codepoints = fontCodepoints();
+    Font font = loadFontFileEx(path.c_str(), fontSizeForScale(1.0f), codepoints.data(), FONT_CODEPOINT_COUNT);
+    releaseFont(font);
+}
+
 void font(std::string_view data)
 {
-    std::string path = fuzzsupport::writeScratchFile("input.ttf", data);
-    loadTextFont(path.c_str());
-    unloadTextFont();
+    loadTextFontFile(fuzzsupport::writeScratchFile("input.ttf", data));
 }
 
 void bmfont(std::string_view data)
@@ -105,10 +111,9 @@ void bmfont(std::string_view data)
     fuzzsupport::writeScratchFile("page1.png", page);
     std::string path = fuzzsupport::writeScratchFile("input.fnt", data.substr(0, textSize));
     // The start-up font (LoadFont), then the text font (LoadFontEx).
-    Font fallback = loadFallbackFont(path.c_str());
+    Font fallback = loadFontFile(path.c_str());
     releaseFont(fallback);
-    loadTextFont(path.c_str());
-    unloadTextFont();
+    loadTextFontFile(path);
 }
 
 void sound(std::string_view data)
@@ -117,12 +122,13 @@ void sound(std::string_view data)
     // raylib decodes a sound whole on loading; it has no such reader for
     // tracker modules.
     if (kind != "xm" && kind != "mod") {
-        playSfx(path);
-        unloadSounds();
+        Sound sound = loadSoundFile(path.c_str());
+        PlaySound(sound);
+        releaseSound(sound);
     }
-    loadMusic(path.c_str());
-    if (musicLoaded()) {
-        playMusic();
+    Music music = loadMusicFile(path.c_str());
+    if (musicHeld(music)) {
+        PlayMusicStream(music);
         // Each seek marks both halves of the stream's buffer as played, so the
         // next update decodes two more (tracker modules do not seek and go on
         // from where they are).
@@ -133,7 +139,7 @@ void sound(std::string_view data)
         }
         UpdateMusicStream(music);
     }
-    unloadMusic();
+    releaseMusic(music);
 }
 
 } // namespace
@@ -142,7 +148,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzsupport::quietConsole();
     if (!std::getenv("EMAKI_FUZZ_VERBOSE")) SetTraceLogLevel(LOG_NONE);
-    scale = 1.0f;
     InitWindow(64, 64, "emaki media fuzz");
     InitAudioDevice();
     return 0;

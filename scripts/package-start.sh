@@ -25,6 +25,8 @@ need() { # package library
 }
 need liblua5.3-0 liblua5.3.so.0
 need libvlc5 libvlc.so.5
+# Our raylib plays tracker music (XM, MOD) with libopenmpt.
+need libopenmpt0 libopenmpt.so.0
 # libVLC decodes with its plugins.
 has_file /usr/lib/*/vlc/plugins/codec/libavcodec_plugin.so /usr/lib/vlc/plugins/codec/libavcodec_plugin.so \
   || missing="$missing vlc-plugin-base"

@@ -3,6 +3,7 @@
 
 #include "resources/filecheck.h"
 #include "resources/imagecache.h"
+#include "system/abstraction.h"
 
 #include <cstdlib>
 
@@ -107,12 +108,27 @@ void releaseFont(Font &font)
 
 bool musicHeld(const Music &music) { return music.stream.buffer != nullptr || music.ctxData != nullptr; }
 
+namespace {
+
+// A file the check passed but raylib's decoder refused (it warns on its own
+// line) is refused in the engine's words too, as the check refuses one.
+void sayUndecoded(const FileCheck &check, const char *kind, const char *path)
+{
+    if (check.verdict == FileVerdict::Readable) debugWriteln(kind, " could not be loaded (it could not be decoded): ", path);
+}
+
+} // namespace
+
 Music loadMusicFile(const char *path)
 {
     // raylib feeds a stream by reading until a buffer is full, going back to
     // the start at the end: a file with no frames to read never fills one.
     // raylib's WAV reader keeps to the frames a file cut short holds.
-    return fileUsable(checkSoundFile(path), "Music", path) ? LoadMusicStream(path) : Music{};
+    FileCheck check = checkSoundFile(path);
+    if (!fileUsable(check, "Music", path)) return Music{};
+    Music music = LoadMusicStream(path);
+    if (!musicHeld(music)) sayUndecoded(check, "Music", path);
+    return music;
 }
 
 void releaseMusic(Music &music)
@@ -137,7 +153,11 @@ Sound loadSoundFile(const char *path)
 {
     // A sound with no frames divides by zero on the audio thread: such a file
     // is refused. raylib's WAV reader keeps to the frames a file cut short holds.
-    return fileUsable(checkSoundFile(path), "Sound", path) ? LoadSound(path) : Sound{};
+    FileCheck check = checkSoundFile(path);
+    if (!fileUsable(check, "Sound", path)) return Sound{};
+    Sound sound = LoadSound(path);
+    if (!soundHeld(sound)) sayUndecoded(check, "Sound", path);
+    return sound;
 }
 
 void releaseSound(Sound &sound)
