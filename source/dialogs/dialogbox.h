@@ -5,7 +5,8 @@
 // begin with "[name]", the page text typed out and word-wrapped, a turning end
 // indicator once the page is complete, and on the choice page a window of
 // labels. Enter or a left click completes a page or moves to the next one,
-// Up and Down step through the labels, either Control key skips pages. The
+// Up and Down step through the labels, a moving pointer selects the label it
+// is over, a click answers it, either Control key skips pages. The
 // input is read from raylib directly and nothing is consumed, so the script's
 // EventLoop sees the same presses.
 #pragma once
