@@ -7,6 +7,8 @@
 // font's 95 glyphs), so it shows what measuring costs in the real program.
 // The stand-in records every draw; the records are dropped after each frame.
 // BM_DialogWrap is the word wrap alone, with the fixed-width measure.
+// BM_DialogFrameFullScreen is a frame in a window three times the configured
+// size, up to a page of 10 MB.
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogtext.h"
 #include "support/fake_raylib.h"
@@ -99,6 +101,16 @@ void BM_DialogFrameGlyphScan(benchmark::State &state)
     runFrames(state);
 }
 
+// Full screen on a 3840 x 2160 monitor, the layout still that of 1280 x 720:
+// more lines are in sight, and the cost still ends at the window's bottom.
+void BM_DialogFrameFullScreen(benchmark::State &state)
+{
+    setUpDialog(static_cast<size_t>(state.range(0)));
+    fake::state().screenWidth = 3840;
+    fake::state().screenHeight = 2160;
+    runFrames(state);
+}
+
 // The wrap alone, the part of a frame that grows with the page.
 void BM_DialogWrap(benchmark::State &state)
 {
@@ -112,6 +124,7 @@ void BM_DialogWrap(benchmark::State &state)
 
 BENCHMARK(BM_DialogWrap)->Arg(100)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DialogFrame)->Arg(100)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DialogFrameFullScreen)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DialogFrameGlyphScan)->Arg(100)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 //----------------------------------------------------------------------------
 // Speaker name
@@ -13,9 +14,12 @@ DialogPageText splitDialogPage(std::string_view page)
     DialogPageText out;
     out.displayText = page;
     if (page.empty() || page.front() != '[') return out;
-    size_t close = page.rfind(']');
+    // memrchr rather than rfind: this runs every frame, and a page of
+    // megabytes with its "]" near the start is searched from the end.
+    const void *found = memrchr(page.data(), ']', page.size());
     // "[" with no "]" has no name to show: the whole page stays text.
-    if (close == std::string_view::npos) return out;
+    if (found == nullptr) return out;
+    const size_t close = static_cast<size_t>(static_cast<const char *>(found) - page.data());
     out.hasName = true;
     out.name = page.substr(1, close - 1);
     out.displayText = page.substr(close + 1);
