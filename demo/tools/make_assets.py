@@ -723,6 +723,11 @@ def main():
     args = sys.argv[1:]
     if_needed = "--if-needed" in args
     args = [a for a in args if a != "--if-needed"]
+    # An option it does not know (--help included) is not a folder to write into.
+    if len(args) > 1 or (args and args[0].startswith("-")):
+        print("usage: make_assets.py [--if-needed] [OUTDIR]   (default: the assets/ folder beside tools/)",
+              file=sys.stderr if args[0] not in ("-h", "--help") else sys.stdout)
+        sys.exit(0 if args[0] in ("-h", "--help") else 2)
     out = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
     out = os.path.normpath(out)
     if if_needed:
