@@ -114,7 +114,7 @@ class Package(unittest.TestCase):
             "for dir in /lib /usr/lib /lib64 /usr/lib64 /lib/*-linux-gnu /usr/lib/*-linux-gnu; do",
             "for dir in %s; do" % fake_root)
         for lib in ("libGL.so.1", "libX11.so.6", "libXrandr.so.2", "libXcursor.so.1", "libXinerama.so.1",
-                    "libXi.so.6", "libasound.so.2"):
+                    "libXi.so.6", "libasound.so.2", "libopenmpt.so.0"):
             open(os.path.join(fake_root, lib), "w").close()
         trimmed = os.path.join(self.top, "play-test")
         with open(trimmed, "w") as f:
