@@ -737,7 +737,7 @@ class Run:
 
     # -- window -------------------------------------------------------------
 
-    def window(self, timeout=20):
+    def window(self, timeout=60):
         """emaki's X window (python-xlib), waiting for it to be mapped."""
         if self._window is not None:
             return self._window

@@ -177,7 +177,7 @@ class DocsExamples(unittest.TestCase):
             if point:
                 run.move(640 + i % 2, 385)
             run.wait_frames(2)
-        run.wait_for_line(text, timeout=1)
+        run.wait_for_line(text, timeout=10)
 
 
 if __name__ == "__main__":

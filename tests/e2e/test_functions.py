@@ -113,7 +113,7 @@ class ScriptFunctions(unittest.TestCase):
             for (x, y), rgb in [((11, 21), red), ((28, 28), red), ((31, 25), black), ((15, 31), black),
                                 ((102, 22), blue), ((138, 38), blue), ((142, 30), black), ((120, 41), black),
                                 ((305, 25), black), ((405, 25), black)]:
-                run.wait_for_pixel(x, y, rgb, timeout=5, tolerance=8)
+                run.wait_for_pixel(x, y, rgb, tolerance=8)
             rows = run.pixels(10, 100, 240, 40)
             green = sum(1 for row in rows for (r, g, b) in row if g > 200 and r < 60 and b < 60)
             self.assertGreater(green, 100, "no green text drawn")

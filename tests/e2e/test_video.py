@@ -1,9 +1,11 @@
 """Video playback with real libVLC, in one run of the real engine (a 320 x 180
-window, audio on the null ALSA device). The clips are YUV4MPEG2 files of
+window, no audio device). The clips are YUV4MPEG2 files of
 solid-colour 64 x 48 frames written by the test; letterboxed in the window
 they are drawn 240 x 180 at (40, 0), with black bars left and right.
 
-    menu    plays blue.y4m (10 s); the test closes the window during it.
+    menu    plays blue.y4m (60 s, at 5 frames a second: long enough for a
+            sanitizer build on a busy machine to act within it); the test
+            closes the window during it.
             The menu ignores close requests: the video returns, the menu
             goes on and starts the game.
     game    plays "clips/red clip #1.y4m" (2 s, a name that needs encoding)
@@ -111,7 +113,7 @@ def sanitizer_env():
 
 class VideoPlayback(unittest.TestCase):
     def wait_for_colour(self, run, xy, want, timeout):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * harness.TIME_SCALE
         got = None
         while time.monotonic() < deadline:
             got = run.pixel(*xy)
@@ -126,7 +128,7 @@ class VideoPlayback(unittest.TestCase):
         game = harness.Game(
             base=harness.settings(SCREEN_WIDTH=320, SCREEN_HEIGHT=180),
             files={"menu.lua": MENU, "game.lua": GAME},
-            assets={"blue.y4m": y4m(10, BLUE), "clips/red clip #1.y4m": y4m(2, RED)},
+            assets={"blue.y4m": y4m(60, BLUE, fps=5), "clips/red clip #1.y4m": y4m(2, RED)},
             audio=None, env=sanitizer_env())
         with game.run(timeout=240) as run:
             # Menu: the frame is drawn letterboxed; closing the window ends
@@ -152,7 +154,7 @@ class VideoPlayback(unittest.TestCase):
             self.assertRegex(line, r"^INFO: ENGINE: Video could not be played: /.+/missing\.y4m$")
             run.wait_for_line("missing returned", timeout=30)
 
-            # Return skips a 10 s clip at once.
+            # Return skips a 60 s clip at once.
             run.wait_for_line("Video started playing", timeout=30)
             run.wait_for_line("Video texture initialized", timeout=30)
             self.wait_for_colour(run, CENTRE, (0, 0, 255), 10)
