@@ -118,12 +118,20 @@ class SettingsFileFormat(unittest.TestCase):
             "DEFAULT_FULLSCREEN: False",
             "SCRIPT_EXTRA: other.lua",                # another key that starts alike
         ])  # no line feed after the last line
-        game = LUA_LOG + 'function EventLoop() log("game with spaces and # ran") loadScript("missing.lua") end\n'
+        # The game ends only once the title has been read: a window that is
+        # already gone has none.
+        game = LUA_LOG + ('local said = false\n'
+                          'function EventLoop()\n'
+                          '    if not said then said = true log("game with spaces and # ran") end\n'
+                          '    if exists("title read") then loadScript("missing.lua") end\n'
+                          'end\n')
         g = harness.Game(base=text, files={"game.lua # main": game})
         with g.run() as run:
             run.wait_for_line("game with spaces and # ran")
-            self.assertEqual(run.window().get_wm_name(), "My  Game   Title")
+            title = run.window().get_wm_name()
+            run.touch("title read")
             self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(title, "My  Game   Title")
             engine = run.engine_lines()
         self.assertEqual(engine[:13], [
             "Value for script: game.lua # main",
