@@ -75,8 +75,13 @@ class Options(unittest.TestCase):
                 with game.run() as run:
                     if label == "dev":
                         run.wait_for_line("dev: script error shown in the window")
-                        run.key("Escape")
-                    self.assertEqual(run.wait_exit(20), 0, run.tail())
+                        # The engine may be gone before the key is let go.
+                        run.key_down("Escape")
+                    try:
+                        self.assertEqual(run.wait_exit(20), 0, run.tail())
+                    finally:
+                        if label == "dev":
+                            run.key_up("Escape")
                     lines[label] = run.engine_lines()
         self.assertIn("Script file not found! Exiting.", lines["inside"])
         self.assertEqual(lines["path"], lines["inside"])

@@ -69,8 +69,11 @@ class DevMode(unittest.TestCase):
     def test_escape_on_the_error_screen_stops_as_without_dev(self):
         with self.game(TYPO).run() as run:
             run.wait_for_line("dev: script error shown in the window")
-            run.key("Escape")
-            self.assertEqual(run.wait_exit(), 0)
+            run.key_down("Escape")       # the engine may be gone before the key is let go
+            try:
+                self.assertEqual(run.wait_exit(), 0)
+            finally:
+                run.key_up("Escape")
             harness.check_order(run.engine_lines(), [
                 "Lua error: game.lua:1: attempt to call undefined function: loadBackgroud",
                 harness.ERROR_PREFIX + "EXIT_SCRIPT_ERROR"] + harness.SHUTDOWN_LINES)
