@@ -11,6 +11,7 @@
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "graphics/clear.h"
+#include "graphics/pacing.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
@@ -110,12 +111,12 @@ void startUp()
     if (systemSettings.defaultFullscreen) ToggleFullscreen();
     SetWindowIcon(icon);
     UnloadImage(icon);
-    SetTargetFPS(60);
+    setFrameRate(60);
     textFont = loadFontFile(systemSettings.fallbackFont.c_str());
     InitAudioDevice();
     helloScreen();
     clearFrame(Color{0, 0, 0, 255});
-    EndDrawing();
+    endFrame();
 
     camera.offset = Vector2{W * 0.5f, H * 0.5f};
     camera.target = Vector2{W * 0.5f, H * 0.5f};
@@ -149,7 +150,7 @@ void engineLoader()
                 debugWriteln("Unknown game state ", currentGameState, ", shutting down.");
                 currentGameState = GAME_STATE_EXIT;
             }
-            EndDrawing();
+            endFrame();
             // The script state goes first: the collectors of its objects may
             // still call script functions, and what they load is released below.
             const int scriptKB = scriptMemoryKB();

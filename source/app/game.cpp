@@ -8,6 +8,7 @@
 #include "graphics/clear.h"
 #include "graphics/effects.h"
 #include "graphics/layers.h"
+#include "graphics/pacing.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
@@ -79,7 +80,7 @@ void gameFrame()
     dialogLogic();
     luaEventLoop();
     drawDevOverlay();
-    EndDrawing();
+    endFrame();
 }
 
 void runGamePhase()

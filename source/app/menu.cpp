@@ -11,6 +11,7 @@
 #include "audio/music.h"
 #include "graphics/clear.h"
 #include "graphics/layers.h"
+#include "graphics/pacing.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -39,7 +40,7 @@ void menuFrame()
     luaEventLoop();
     EndMode2D();
     drawDevOverlay();
-    EndDrawing();
+    endFrame();
 }
 
 int showMainMenu()

@@ -5,6 +5,7 @@
 #include "app/shutdown.h"
 
 #include "graphics/layers.h"
+#include "graphics/pacing.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -12,7 +13,7 @@
 void unloadResourcesLogic()
 {
     debugWriteln("Exiting. See ya'!");
-    EndDrawing();
+    endFrame();
 
     debugWriteln("unloading animations");
     for (Texture &frame : framesUI) releaseTexture(frame);

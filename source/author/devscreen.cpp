@@ -4,6 +4,7 @@
 // unloaded or replaced the game's.
 #include "author/devscreen.h"
 
+#include "graphics/pacing.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 
@@ -98,7 +99,7 @@ DevChoice showScriptError()
             y += size * 1.3f;
         }
         drawLine(RELOAD_HINT, margin, height - margin - size, size, Color{180, 180, 180, 255});
-        EndDrawing();
+        endFrame();
         if (WindowShouldClose() || IsKeyPressed(KEY_CODE_ESCAPE)) return DevChoice::Quit;
         if (IsKeyPressed(KEY_CODE_F5)) {
             reloadKeyTaken = true;

@@ -7,6 +7,7 @@
 // after the player has stopped.
 #include "graphics/playback.h"
 
+#include "graphics/pacing.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -304,7 +305,7 @@ void playVideoInternal(const char *path)
         bool skipped = IsKeyPressed(KEY_CODE_ENTER) || IsMouseButtonPressed(MOUSE_BUTTON_LEFT_CODE);
         // The frame is finished before its texture is released: the pending
         // draw batch still refers to it.
-        EndDrawing();
+        endFrame();
         if (skipped) break;
     }
 

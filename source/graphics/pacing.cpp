@@ -1,0 +1,81 @@
+// graphics.pacing: the end of each frame, paced to the frame rate.
+#include "graphics/pacing.h"
+
+#include "system/abstraction.h"
+
+#include <raylib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+#include <time.h>
+
+namespace {
+
+constexpr int64_t NS_PER_S = 1000000000;
+
+struct Pacing {
+    bool active = false;
+    int64_t period = 0;       // nanoseconds per frame
+    int64_t deadline = 0;     // end of the current frame, CLOCK_MONOTONIC
+    void (*pollEvents)() = nullptr;
+};
+Pacing pacing;
+
+int64_t monotonicNow()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * NS_PER_S + now.tv_nsec;
+}
+
+void sleepUntil(int64_t deadline)
+{
+    struct timespec until = {static_cast<time_t>(deadline / NS_PER_S), static_cast<long>(deadline % NS_PER_S)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+bool raylibPaces()
+{
+    const char *setting = std::getenv("EMAKI_PACING");
+    return setting != nullptr && std::strcmp(setting, "raylib") == 0;
+}
+
+} // namespace
+
+void setFrameRate(int fps)
+{
+    SetTargetFPS(fps);
+    if (fps <= 0 || raylibPaces()) {
+        pacing.active = false;
+        return;
+    }
+    // GLFW's event poll, which raylib exports with the rest of GLFW; without
+    // it raylib keeps pacing, since input would be read a frame late.
+    auto poll = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "glfwPollEvents"));
+    if (poll == nullptr) return;
+    // raylib's wait off; the line SetTargetFPS writes about it is not news.
+    std::string quiet;
+    captureRaylibLines(&quiet);
+    SetTargetFPS(0);
+    captureRaylibLines(nullptr);
+    pacing = Pacing{true, NS_PER_S / fps, 0, poll};
+}
+
+void endFrame()
+{
+    EndDrawing();
+    if (!pacing.active) return;
+    const int64_t now = monotonicNow();
+    pacing.deadline += pacing.period;
+    // A frame later than a whole period starts the count again from now
+    // instead of hurrying the frames after it; a smaller delay is made up.
+    if (now - pacing.deadline > pacing.period) pacing.deadline = now;
+    if (pacing.deadline > now) sleepUntil(pacing.deadline);
+    pacing.pollEvents();
+}

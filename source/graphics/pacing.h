@@ -1,0 +1,19 @@
+// graphics.pacing: the end of each frame, paced to the frame rate.
+//
+// raylib 6.0 ends a frame by sleeping most of what is left of the frame
+// period and spinning on the CPU for the last part. The engine paces frames
+// itself instead: each frame has an absolute deadline one period after the
+// last one, and the main thread sleeps until it (clock_nanosleep), so a
+// late wake-up is not carried into the next frame and nothing spins. After
+// the sleep the window's events are read, so the next frame sees input as
+// fresh as after raylib's own wait. raylib still measures every frame
+// (GetFrameTime) from one frame end to the next. EMAKI_PACING=raylib leaves
+// the pacing to raylib, for comparison and as a way out.
+#pragma once
+
+// SetTargetFPS(fps) as always (raylib writes its line), then, unless raylib
+// is to pace, switches raylib's wait off and paces endFrame instead.
+void setFrameRate(int fps);
+
+// EndDrawing, then the wait for the frame's deadline when the engine paces.
+void endFrame();
