@@ -9,6 +9,13 @@
 // raylib, so it is the yardstick for the engine's own cost.
 //
 // Usage: emaki_floor ASSET_DIR [--frames N]   (N defaults to 600)
+//        emaki_floor --scenes DIR
+//
+// With --scenes it is the floor of the scene-change benchmark instead
+// (bench/scenechange): the same window shows DIR/scene01.png ...
+// scene10.png one after another every 2 s, each loaded with LoadTexture in
+// the frame it first appears in, and prints the same LOAD and SCENES lines
+// as the Emaki game does.
 //
 // Standard output, one line each, times on CLOCK_MONOTONIC in seconds:
 //   STAGE <name> <t> at entry (start) and after each start-up step: window,
@@ -82,9 +89,77 @@ static int wrapOnce(Font font, const char *text, float size, float width, int *l
     return count;
 }
 
+#define SCENE_COUNT 10
+#define SCENE_INTERVAL 2.0
+
+static int runScenes(const char *dir)
+{
+    SetTraceLogLevel(LOG_WARNING);
+    InitWindow(WINDOW_W, WINDOW_H, "Emaki scene-change floor (raylib)");
+    SetTargetFPS(60);
+    const float s = fminf((float)WINDOW_W / DESIGN_W, (float)WINDOW_H / DESIGN_H);
+    Texture shown[2] = {{0}, {0}};
+    float alpha[2] = {0.0f, 0.0f};
+    int current = 1, count = 0, capacity = 4096, frames = 0, dropped = 0;
+    double *gaps = malloc(sizeof(double) * (size_t)capacity);
+    double loads[SCENE_COUNT];
+    double last = -1.0, nextAt = -1.0, maxGap = 0.0;
+    for (;;) {
+        double t = GetTime();
+        if (last >= 0.0) {
+            double gap = (t - last) * 1000.0;
+            if (frames < capacity) gaps[frames] = gap;
+            frames++;
+            if (gap > maxGap) maxGap = gap;
+            if (gap > 1.5 * 1000.0 / 60.0) dropped++;
+        }
+        last = t;
+        if (nextAt < 0.0) nextAt = t + 1.0;
+        if (t >= nextAt) {
+            if (count == SCENE_COUNT) break;
+            char path[4096];
+            snprintf(path, sizeof path, "%s/scene%02d.png", dir, count + 1);
+            current = 1 - current;
+            double t0 = GetTime();
+            UnloadTexture(shown[current]);
+            shown[current] = LoadTexture(path);
+            SetTextureFilter(shown[current], TEXTURE_FILTER_BILINEAR);
+            loads[count] = (GetTime() - t0) * 1000.0;
+            printf("LOAD %d %.2f\n", count + 1, loads[count]);
+            fflush(stdout);
+            alpha[current] = 0.0f;
+            count++;
+            nextAt += SCENE_INTERVAL;
+        }
+        // The new scene fades in at the engine's 9 units a second, the old one out.
+        float dt = GetFrameTime();
+        alpha[current] = fminf(1.0f, alpha[current] + dt * 9.0f);
+        alpha[1 - current] = fmaxf(0.0f, alpha[1 - current] - dt * 9.0f);
+        BeginDrawing();
+        ClearBackground(BLACK);
+        for (int i = 0; i < 2; i++)
+            if (shown[i].id != 0 && alpha[i] > 0.0f)
+                DrawTextureEx(shown[i], (Vector2){0.0f, 0.0f}, 0.0f, s,
+                              (Color){255, 255, 255, (unsigned char)(alpha[i] * 255.0f)});
+        EndDrawing();
+    }
+    printf("SCENES loads=");
+    for (int i = 0; i < SCENE_COUNT; i++) printf(i ? ",%.2f" : "%.2f", loads[i]);
+    printf(" max_gap_ms=%.2f dropped=%d frames=%d gaps=", maxGap, dropped, frames);
+    for (int i = 0; i < frames && i < capacity; i++) printf(i ? ",%.2f" : "%.2f", gaps[i]);
+    printf("\n");
+    fflush(stdout);
+    free(gaps);
+    UnloadTexture(shown[0]);
+    UnloadTexture(shown[1]);
+    CloseWindow();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     stage("start");
+    if (argc == 3 && strcmp(argv[1], "--scenes") == 0) return runScenes(argv[2]);
     if (argc < 2) {
         fprintf(stderr, "usage: %s ASSET_DIR [--frames N]\n", argv[0]);
         return 2;
