@@ -92,6 +92,19 @@ static int wrapOnce(Font font, const char *text, float size, float width, int *l
 #define SCENE_COUNT 10
 #define SCENE_INTERVAL 2.0
 
+static double threadCpuMs(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec * 1e3 + (double)ts.tv_nsec * 1e-6;
+}
+
+static int compareDoubles(const void *a, const void *b)
+{
+    double x = *(const double *)a, y = *(const double *)b;
+    return (x > y) - (x < y);
+}
+
 static int runScenes(const char *dir)
 {
     SetTraceLogLevel(LOG_WARNING);
@@ -102,7 +115,7 @@ static int runScenes(const char *dir)
     float alpha[2] = {0.0f, 0.0f};
     int current = 1, count = 0, capacity = 4096, frames = 0, dropped = 0;
     double *gaps = malloc(sizeof(double) * (size_t)capacity);
-    double loads[SCENE_COUNT];
+    double loads[SCENE_COUNT], loadsCpu[SCENE_COUNT];
     double last = -1.0, nextAt = -1.0, maxGap = 0.0;
     for (;;) {
         double t = GetTime();
@@ -120,10 +133,11 @@ static int runScenes(const char *dir)
             char path[4096];
             snprintf(path, sizeof path, "%s/scene%02d.png", dir, count + 1);
             current = 1 - current;
-            double t0 = GetTime();
+            double t0 = GetTime(), cpu0 = threadCpuMs();
             UnloadTexture(shown[current]);
             shown[current] = LoadTexture(path);
             SetTextureFilter(shown[current], TEXTURE_FILTER_BILINEAR);
+            loadsCpu[count] = threadCpuMs() - cpu0;
             loads[count] = (GetTime() - t0) * 1000.0;
             printf("LOAD %d %.2f\n", count + 1, loads[count]);
             fflush(stdout);
@@ -145,6 +159,8 @@ static int runScenes(const char *dir)
     }
     printf("SCENES loads=");
     for (int i = 0; i < SCENE_COUNT; i++) printf(i ? ",%.2f" : "%.2f", loads[i]);
+    qsort(loadsCpu, SCENE_COUNT, sizeof loadsCpu[0], compareDoubles);
+    printf(" load_cpu_median_ms=%.3f", (loadsCpu[SCENE_COUNT / 2 - 1] + loadsCpu[SCENE_COUNT / 2]) / 2.0);
     printf(" max_gap_ms=%.2f dropped=%d frames=%d gaps=", maxGap, dropped, frames);
     for (int i = 0; i < frames && i < capacity; i++) printf(i ? ",%.2f" : "%.2f", gaps[i]);
     printf("\n");

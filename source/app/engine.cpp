@@ -159,6 +159,7 @@ void engineLoader()
             unloadMusic();
             unloadSounds();
             writeStats(liveTextureCount, scriptKB);
+            writeImageLoadStats();
             stopImagePrediction();
             CloseAudioDevice();
             CloseWindow();

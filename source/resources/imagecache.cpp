@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include <sched.h>
+#include <time.h>
 #include <sys/stat.h>
 
 FileStamp fileStamp(const std::string &path)
@@ -379,6 +380,50 @@ void dropImagePredictions(const std::string &owner)
     try {
         if (engineCache) dropPredictions(*engineCache, owner);
     } catch (const std::exception &) {
+    }
+}
+
+namespace {
+
+double threadCpuMs()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Main thread only.
+double loadStartedMs = 0.0;
+std::vector<double> loadCpuMs;
+
+} // namespace
+
+void beginImageLoadTiming() { loadStartedMs = threadCpuMs(); }
+
+void endImageLoadTiming()
+{
+    try {
+        loadCpuMs.push_back(threadCpuMs() - loadStartedMs);
+    } catch (const std::exception &) {
+    }
+}
+
+void writeImageLoadStats()
+{
+    const char *wanted = std::getenv("EMAKI_STATS");
+    if (wanted == nullptr || *wanted == '\0' || loadCpuMs.empty()) return;
+    std::vector<double> sorted = loadCpuMs;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+    double total = 0.0;
+    for (double ms : sorted) total += ms;
+    char line[128];
+    int length = std::snprintf(line, sizeof line, "stats: image loads %zu, main-thread CPU per load median %.3f ms, "
+                               "total %.1f ms\n", n, median, total);
+    if (length > 0) {
+        std::fwrite(line, 1, static_cast<size_t>(std::min<int>(length, sizeof line - 1)), stderr);
+        std::fflush(stderr);
     }
 }
 

@@ -137,3 +137,12 @@ void dropImagePredictions(const std::string &owner);
 
 // takeImage on the engine's cache; writes raylib's lines of the decode.
 bool takePredictedImage(const char *path, Image &image);
+
+// The main thread's CPU time inside image loads, for the statistics: each
+// load of an image file is timed from begin to end (CLOCK_THREAD_CPUTIME_ID,
+// which a loaded machine does not inflate). With EMAKI_STATS set,
+// writeImageLoadStats writes "stats: image loads N, main-thread CPU per load
+// median M ms, total T ms" to standard error.
+void beginImageLoadTiming();
+void endImageLoadTiming();
+void writeImageLoadStats();

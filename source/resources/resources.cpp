@@ -23,11 +23,18 @@ bool imageFileUsable(const char *path) { return fileUsable(checkImageFile(path),
 // upload, which is what LoadTexture does after decoding.
 Texture loadTextureFile(const char *path)
 {
-    if (!imageFileUsable(path)) return Texture{};
+    beginImageLoadTiming();
+    Texture texture = {};
     Image image;
-    if (!takePredictedImage(path, image)) return trackTexture(LoadTexture(path));
-    Texture texture = LoadTextureFromImage(image);
-    UnloadImage(image);
+    if (!imageFileUsable(path)) {
+        // refused: the empty texture
+    } else if (!takePredictedImage(path, image)) {
+        texture = LoadTexture(path);
+    } else {
+        texture = LoadTextureFromImage(image);
+        UnloadImage(image);
+    }
+    endImageLoadTiming();
     return trackTexture(texture);
 }
 
