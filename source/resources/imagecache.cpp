@@ -80,6 +80,7 @@ bool makeRoom(ImageCache &cache, Entry entry, size_t bytes, std::vector<Image> &
     for (Entry it = std::next(entry); it != cache.entries.end(); ++it)
         if (it->state == PredictionState::Ready) later += it->bytes;
     if (cache.held - later + bytes > cache.budget) return false;
+    released.reserve(cache.entries.size()); // the only step that can throw
     for (auto it = cache.entries.rbegin(); cache.held + bytes > cache.budget; ++it) {
         if (it->state != PredictionState::Ready) continue;
         released.push_back(it->image);
@@ -107,9 +108,7 @@ void workerLoop(ImageCache &cache)
         // Out of memory on the way is a failed decode: the file loads the
         // ordinary way.
         Decoded result;
-        std::vector<Image> unwanted;
         try {
-            unwanted.reserve(cache.entries.size() + 1); // never grown under the lock
             result = decodeFile(cache.codec, next->path);
         } catch (...) {
             captureRaylibLines(nullptr);
@@ -118,15 +117,25 @@ void workerLoop(ImageCache &cache)
         }
         lock.lock();
 
+        Image discarded = {};          // the decoded image, when it is not kept
+        std::vector<Image> evicted;    // later images that gave their room
+        bool fits = false;
+        if (result.ok && !cache.stopping && !next->dropped) {
+            try {
+                fits = makeRoom(cache, next, result.bytes, evicted);
+            } catch (...) {
+                fits = false; // no memory to list what to evict: keep it for later
+            }
+        }
         if (cache.stopping || next->dropped) {
-            unwanted.push_back(result.image);
+            discarded = result.image;
             cache.entries.erase(next);
         } else if (!result.ok) {
             next->state = PredictionState::Failed;
-        } else if (!makeRoom(cache, next, result.bytes, unwanted)) {
+        } else if (!fits) {
             // No room now: try again once images are taken, unless it can
             // never fit.
-            unwanted.push_back(result.image);
+            discarded = result.image;
             next->bytes = result.bytes;
             next->state = result.bytes > cache.budget ? PredictionState::Failed : PredictionState::Queued;
         } else {
@@ -138,10 +147,10 @@ void workerLoop(ImageCache &cache)
             cache.held += result.bytes;
         }
         cache.stateChanged.notify_all();
-        if (!unwanted.empty()) {
+        if (discarded.data != nullptr || !evicted.empty()) {
             lock.unlock();
-            for (Image &image : unwanted)
-                if (image.data != nullptr) cache.codec.release(image);
+            if (discarded.data != nullptr) cache.codec.release(discarded);
+            for (Image &image : evicted) cache.codec.release(image);
             lock.lock();
         }
     }
