@@ -279,7 +279,12 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     // 2-3. Speaker name and its plate.
     const DialogPageText page = splitDialogPage(pages[static_cast<size_t>(currentPage)]);
     if (page.hasName) {
-        const std::string name(page.name);
+        // The name starts W / 24 into its plate whatever its length, so only
+        // the bytes that can reach the window's edge are copied and measured
+        // (a 10 MB name cost a third of a second every frame); a longer name
+        // runs past the edge with its plate either way.
+        const float nameStart = static_cast<float>(screenPadding) + static_cast<float>(W / 12) * 0.5f;
+        const std::string name(visibleLinePart(page.name, nameStart, sight.width, textSpacing));
         const Vector2 nameSize = MeasureTextEx(font, name.c_str(), fontSize, textSpacing);
         const Rectangle nameRect = {static_cast<float>(screenPadding), dialogRect.y - static_cast<float>(H / 12),
                                     static_cast<float>(W / 12) + nameSize.x, static_cast<float>(H / 12)};

@@ -470,6 +470,7 @@ TEST_F(DialogTest, AHugePageIsWrappedAndDrawnOnlyAsFarAsTheWindowShows)
     std::string words;
     for (int i = 0; words.size() < (size_t{1} << 20); ++i) words += "word" + std::to_string(i % 10) + " ";
     std::string noSpaces(size_t{1} << 20, 'w');
+    const std::string hugeName = "[" + noSpaces + "] hi";
     struct Row {
         const char *name;
         const std::string &page;
@@ -483,6 +484,8 @@ TEST_F(DialogTest, AHugePageIsWrappedAndDrawnOnlyAsFarAsTheWindowShows)
     const Row rows[] = {
         {"words", words, firstLines},
         {"one word", noSpaces, {std::string(4 * (1280 - 43 + 1), 'w')}}, // a glyph moves the pen >= 1 px
+        // The name starts 10 + 106 / 2 px in, whatever its length.
+        {"speaker name", hugeName, {std::string(4 * (1280 - 63 + 1), 'w'), " hi"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -493,7 +496,9 @@ TEST_F(DialogTest, AHugePageIsWrappedAndDrawnOnlyAsFarAsTheWindowShows)
         EXPECT_EQ(whiteTexts(), row.lines);
         EXPECT_LT(measuredBytes, 20000u);
         // The end indicator belongs beside the page's real last line, out of sight.
-        for (const Rectangle &r : destinations(circle.id)) EXPECT_GE(r.x - r.width, 1280.0f);
+        if (&row.page != &hugeName) {
+            for (const Rectangle &r : destinations(circle.id)) EXPECT_GE(r.x - r.width, 1280.0f);
+        }
         closeAll();
     }
 }
