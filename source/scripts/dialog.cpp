@@ -6,11 +6,13 @@
 #include "scripts/dialog.h"
 
 #include "scripts/lua.h"
+#include "scripts/stateguard.h"
 #include "resources/resources.h"
 
 #include "system/abstraction.h"
 #include "variables/variables.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,10 +29,22 @@ int listElementError(lua_State *L, int arg, const char *listName, lua_Integer in
     return luaL_argerror(L, arg, lua_pushfstring(L, "%s[%I]: string expected, got %s", listName, index, typeName));
 }
 
+size_t textBytes(const std::vector<std::string> &list)
+{
+    size_t bytes = 0;
+    for (const std::string &text : list) bytes += text.size();
+    return bytes;
+}
+
+// The dialog's texts, as the script memory budget counts them.
+void countDialogTexts() { scriptTextBytes = textBytes(messageGlobal) + textBytes(choices); }
+
 // Replaces list with the raw elements 1..#t of the table at index arg, each a
 // string or a number. The list is replaced (with empty texts) before the
 // elements are checked: an element of the wrong type raises an argument error
 // naming the list and the element, and leaves the texts not yet read empty.
+// The copies count against the script memory budget: a text that would pass
+// it empties the list and raises "not enough memory".
 void readTextList(lua_State *L, int arg, const char *listName, std::vector<std::string> &list)
 {
     luaL_checktype(L, arg, LUA_TTABLE);
@@ -40,15 +54,31 @@ void readTextList(lua_State *L, int arg, const char *listName, std::vector<std::
         std::vector<std::string>(count).swap(list);
         return 0;
     });
+    countDialogTexts();
     for (size_t i = 0; i < count; ++i) {
         lua_rawgeti(L, arg, static_cast<lua_Integer>(i) + 1);
         size_t len = 0;
         const char *text = lua_tolstring(L, -1, &len);  // a number becomes its text
         if (text == nullptr) listElementError(L, arg, listName, static_cast<lua_Integer>(i) + 1);
+        const size_t bytes = strnlen(text, len);
+        // As Lua does before it refuses memory: collect first, garbage counts
+        // against the budget until then. Not while the state closes, where a
+        // collection can loop for ever.
+        if (!scriptMemoryFits(bytes) && !scriptStateClosing(L)) lua_gc(L, LUA_GCCOLLECT, 0);
+        if (!scriptMemoryFits(bytes)) {
+            std::vector<std::string>().swap(list);
+            countDialogTexts();
+            char message[200];
+            std::snprintf(message, sizeof message,
+                          "not enough memory for %s[%zu]: scripts and the texts they give the engine may hold %zu MiB",
+                          listName, i + 1, scriptMemoryLimit >> 20);
+            raiseEngineError(L, message);
+        }
         luaGuard(L, [&] {
-            list[i].assign(text, strnlen(text, len));
+            list[i].assign(text, bytes);
             return 0;
         });
+        scriptTextBytes += bytes;
         lua_pop(L, 1);
     }
 }

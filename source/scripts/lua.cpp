@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 size_t scriptMemoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
+size_t scriptTextBytes = 0;
 ScriptErrorRecord scriptErrors;
 double scriptCallLimit = DEFAULT_SCRIPT_CALL_LIMIT;
 
@@ -124,8 +125,7 @@ void *limitedAlloc(void *, void *block, size_t oldSize, size_t newSize)
         scriptMemoryUsed -= held;
         return nullptr;
     }
-    if (newSize > held && newSize - held > scriptMemoryLimit - std::min(scriptMemoryUsed, scriptMemoryLimit))
-        return nullptr;
+    if (newSize > held && !scriptMemoryFits(newSize - held)) return nullptr;
     void *moved = std::realloc(block, newSize);
     if (moved) scriptMemoryUsed = scriptMemoryUsed - held + newSize;
     return moved;
@@ -237,6 +237,12 @@ bool pathExists(const char *path)
 } // namespace
 
 size_t scriptMemoryInUse() { return scriptMemoryUsed; }
+
+bool scriptMemoryFits(size_t bytes)
+{
+    const size_t held = std::min(scriptMemoryUsed + scriptTextBytes, scriptMemoryLimit);
+    return bytes <= scriptMemoryLimit - held;
+}
 
 lua_State *newScriptState()
 {

@@ -69,6 +69,15 @@ constexpr double DEFAULT_SCRIPT_CALL_LIMIT = 10.0;
 // Bytes the script states hold now.
 size_t scriptMemoryInUse();
 
+// The engine's own copies of script texts (the dialog's pages and choices)
+// count against scriptMemoryLimit too: without them 250 references to one
+// 8 MiB string made 2 GB of copies while Lua counted 8 MB. The dialog
+// functions keep scriptTextBytes equal to what they hold.
+extern size_t scriptTextBytes;
+
+// Whether bytes more fit in the budget beside the states and the texts held.
+bool scriptMemoryFits(size_t bytes);
+
 // A new state as luaL_newstate makes one, with its memory counted against
 // scriptMemoryLimit. nullptr when even that little memory is refused.
 lua_State *newScriptState();

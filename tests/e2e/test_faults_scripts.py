@@ -7,7 +7,8 @@ Three runs share the cases of one table each:
             names, a 10 MB page (with and without spaces), 10,000 choices,
             10,000 pages, an EventLoop that overflows Lua's stack (through
             Lua calls and through C calls), one that allocates until Lua runs
-            out of memory (a string and a table), one that loops waiting for
+            out of memory (a string and a table), a dialog whose copied
+            pages pass the scripts' memory budget, one that loops waiting for
             a key, then the window closed while a dialog is open.
     menu    the window closed during the menu, which ignores it and goes on;
             then the game starts and the window is closed during it.
@@ -114,6 +115,16 @@ GAME_CASES = [
          poll="frames >= 2",
          expect=[re.compile(r"^" + re.escape(ENGINE) + r"Error in EventLoop: game\.lua:\d+: the script ran Lua code "
                             r"for 10 seconds without returning to the engine, the limit for one call$")],
+         answer=9999),
+    # 250 references to one 8 MiB string: the engine's copies count against
+    # the scripts' 512 MiB, so the call is refused instead of taking 2 GB.
+    Case("pages beyond the memory budget",
+         'local s = string.rep("x", 8 * %d) local p = {} for i = 1, 250 do p[i] = s end '
+         'log(select(2, pcall(function() dialogBox(p, {}, -1, 1e9) end))) s, p = nil, nil collectgarbage() '
+         'dialogBox({"[Mia] Small again."}, {}, -1, 1e9)' % MB,
+         poll=not_dialog("frames >= 2"), drive=keys("Return"),
+         expect=[re.compile(r"game\.lua:\d+: dialogBox: not enough memory for pages\[\d+\]: scripts and the texts they give "
+                            r"the engine may hold 512 MiB$")],
          answer=9999),
 ]
 

@@ -997,6 +997,36 @@ TEST_F(DialogTest, ArgumentErrorsLeaveTheDialogOpenWithWhatWasReadSoFar)
     }
 }
 
+// The engine's copies of pages and choices count against the script memory
+// budget: 250 references to one string no longer make 250 copies beyond it,
+// and texts held leave the scripts that much less.
+TEST_F(DialogTest, CopiedTextsCountAgainstTheScriptMemoryBudget)
+{
+    struct LimitScope {
+        size_t saved = scriptMemoryLimit;
+        ~LimitScope() { scriptMemoryLimit = saved; }
+    } limit;
+    scriptMemoryLimit = size_t{64} << 20;
+    openState();
+    ASSERT_EQ(run("s = string.rep('x', 1 << 20) p = {} for i = 1, 250 do p[i] = s end"), "");
+    const std::string error = run("dialogBox({'kept'}, p)");
+    EXPECT_NE(error.find("dialogBox: not enough memory for choices["), std::string::npos) << error;
+    EXPECT_NE(error.find("]: scripts and the texts they give the engine may hold 64 MiB"), std::string::npos) << error;
+    EXPECT_EQ(messageGlobal, Texts{"kept"});
+    EXPECT_TRUE(choices.empty()); // what was copied before the refusal is given back
+    EXPECT_EQ(scriptTextBytes, 4u);
+
+    ASSERT_EQ(run("dialogBox({s, s, s, s, s, s, s, s, s, s, s, s}, {s, s, s, s, s, s, s, s, s, s, s, s})"), "");
+    EXPECT_EQ(scriptTextBytes, size_t{24} << 20);
+    EXPECT_LE(scriptMemoryInUse() + scriptTextBytes, scriptMemoryLimit);
+    // 24 MiB (twice, while string.rep builds it) fits beside the script, not
+    // beside the script and the 24 MiB of texts.
+    EXPECT_NE(run("local big = string.rep('y', 24 << 20)").find("not enough memory"), std::string::npos);
+    ASSERT_EQ(run("dialogBox({}, {})"), "");
+    EXPECT_EQ(scriptTextBytes, 0u);
+    EXPECT_EQ(run("collectgarbage() local big = string.rep('y', 24 << 20)"), "");
+}
+
 // Running out of memory while the texts are copied is a Lua error naming the
 // function, like a bad argument: the dialog is open with what was copied.
 // Allocations of a megabyte or more fail here.
