@@ -269,6 +269,90 @@ std::string bmfontProblem(const std::string &text, const std::string &directory)
 // DDS
 //----------------------------------------------------------------------------
 
+//----------------------------------------------------------------------------
+// Image size from the header
+//----------------------------------------------------------------------------
+
+// The size an image's header declares, read before anything is decoded: a
+// 22-byte QOI file can name 19999 x 19999 pixels, which the decoder
+// allocates (1.6 GB) and fills for seconds. raylib hands PNG, BMP, JPEG and
+// GIF files to one decoder that goes by their content, QOI and DDS files to
+// readers of their own by the extension. Returns false when the header is
+// none of these (the decoder then refuses the file by itself).
+bool declaredImageSize(std::ifstream &in, const std::string &path, uint64_t &width, uint64_t &height)
+{
+    unsigned char h[32] = {};
+    readAt(in, 0, h, sizeof h); // a shorter file leaves zeros, which match no header
+    if (hasFileExtension(path, ".qoi")) {
+        if (std::memcmp(h, "qoif", 4) != 0) return false;
+        width = be32(h + 4);
+        height = be32(h + 8);
+        return true;
+    }
+    if (hasFileExtension(path, ".dds")) {
+        if (std::memcmp(h, "DDS ", 4) != 0) return false;
+        height = le32(h + 12);
+        width = le32(h + 16);
+        return true;
+    }
+    if (std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
+        width = be32(h + 16);
+        height = be32(h + 20);
+        return true;
+    }
+    if (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0) {
+        width = le16(h + 6); // the logical screen, which the decoder allocates
+        height = le16(h + 8);
+        return true;
+    }
+    if (h[0] == 'B' && h[1] == 'M') {
+        if (le32(h + 14) == 12) { // the old OS/2 header: 16-bit sizes
+            width = le16(h + 18);
+            height = le16(h + 20);
+        } else {
+            const int32_t w = static_cast<int32_t>(le32(h + 18)), ht = static_cast<int32_t>(le32(h + 22));
+            width = static_cast<uint64_t>(w < 0 ? -static_cast<int64_t>(w) : w);
+            height = static_cast<uint64_t>(ht < 0 ? -static_cast<int64_t>(ht) : ht); // negative: rows top down
+        }
+        return true;
+    }
+    if (h[0] == 0xFF && h[1] == 0xD8) {
+        // JPEG: the size is in the first start-of-frame segment.
+        uint64_t at = 2;
+        for (int segments = 0; segments < 4096; segments++) {
+            unsigned char marker[9];
+            if (!readAt(in, at, marker, 2) || marker[0] != 0xFF) return false;
+            if (marker[1] == 0xFF) { // fill byte
+                at++;
+                continue;
+            }
+            const unsigned kind = marker[1];
+            if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD8)) { // no length follows
+                at += 2;
+                continue;
+            }
+            if (!readAt(in, at + 2, marker, sizeof marker - 2)) return false;
+            if (kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC) {
+                height = be16(marker + 3);
+                width = be16(marker + 5);
+                return true;
+            }
+            at += 2 + be16(marker);
+        }
+    }
+    return false;
+}
+
+std::string imageSizeProblem(std::ifstream &in, const std::string &path)
+{
+    uint64_t width = 0, height = 0;
+    if (!declaredImageSize(in, path, width, height)) return "";
+    if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE && width * height <= MAX_IMAGE_PIXELS) return "";
+    return "its header names " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels, beyond the limit of " + std::to_string(MAX_IMAGE_SIDE) + " a side and " +
+           std::to_string(MAX_IMAGE_PIXELS) + " in all";
+}
+
 // raylib's DDS reader copies the pixel data the header names out of the file
 // without comparing it with the file's size.
 std::string ddsProblem(std::ifstream &in, uint64_t size)
@@ -463,12 +547,16 @@ FileCheck checkFontFile(const std::string &path)
 
 FileCheck checkImageFile(const std::string &path)
 {
-    if (!hasFileExtension(path, ".dds")) return FileCheck{};
     FileCheck why;
     uint64_t size = 0;
     std::ifstream in;
-    if (!openReadable(path, in, size, why)) return why;
-    std::string problem = ddsProblem(in, size);
+    if (!openReadable(path, in, size, why)) {
+        // Only a DDS file is told apart here; raylib refuses other unreadable
+        // images with its own warning.
+        return hasFileExtension(path, ".dds") ? why : FileCheck{};
+    }
+    std::string problem = imageSizeProblem(in, path);
+    if (problem.empty() && hasFileExtension(path, ".dds")) problem = ddsProblem(in, size);
     return problem.empty() ? FileCheck{} : refused(problem);
 }
 

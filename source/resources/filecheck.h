@@ -41,10 +41,18 @@ bool hasFileExtension(const std::string &path, const char *extension);
 // glyph lies inside its PNG page image. Other extensions pass as Readable.
 FileCheck checkFontFile(const std::string &path);
 
-// A .dds image: the pixel data its header names (with the third more that
-// raylib takes for mipmaps) lies inside the file. Other image formats pass as Readable: raylib's
-// readers of those check their data themselves.
+// Every image: the size its header declares (PNG, BMP, JPEG, GIF, QOI, DDS)
+// is at most MAX_IMAGE_SIDE pixels a side and MAX_IMAGE_PIXELS in all; a
+// larger one is refused before anything is decoded. A .dds image also: the
+// pixel data its header names (with the third more that raylib takes for
+// mipmaps) lies inside the file. raylib's readers of the other formats check
+// their data themselves.
 FileCheck checkImageFile(const std::string &path);
+
+// The largest image the engine loads: 16384 pixels a side (what graphics
+// drivers take for a texture) and 64 million pixels (256 MB decoded).
+constexpr uint64_t MAX_IMAGE_SIDE = 16384;
+constexpr uint64_t MAX_IMAGE_PIXELS = uint64_t{64} << 20;
 
 // A WAV file: RIFF/WAVE, a format chunk with whole frames, a data chunk that
 // names at least one frame and holds at least one. A data chunk that runs

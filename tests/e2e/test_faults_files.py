@@ -1,7 +1,7 @@
 """Bad files where a game expects images, fonts, sounds, music and videos: a
 corrupted PNG, a zero-byte image, a directory in the file's place, a WAV, Ogg
 or QOA file with no sound in it or cut short, a tracker module or a DDS image
-cut short, a font file that is not a font or is cut short (TrueType, and the
+cut short, an image whose header names a size beyond the engine's limit, a font file that is not a font or is cut short (TrueType, and the
 BMFont text raylib reads for the start-up font), a video file that is not a
 video. Each one must end in a clear log line, and the engine must go on to
 its next frame.
@@ -52,6 +52,8 @@ DDS_CUT = (b"DDS " + struct.pack("<7I", 124, 0x1007, 1024, 1024, 0, 0, 1) + byte
 # A QOA file whose one frame names more samples than it holds, and a tracker
 # module cut inside its 1084-byte header.
 QOA_BAD_FRAME = b"qoaf" + struct.pack(">I", 5120) + bytes([1]) + b"\x00\x1f\x40" + struct.pack(">HH", 5120, 2064)
+# 22 bytes naming 19999 x 19999 pixels: 1.6 GB for the decoder.
+HUGE_QOI = b"qoif" + struct.pack(">II", 19999, 19999) + bytes([4, 0]) + bytes(7) + b"\x01"
 MOD_HEADER_CUT = b"emaki test".ljust(20, b"\0") + bytes(580)
 
 
@@ -143,6 +145,9 @@ SCRIPT_CASES = [
          'local t = loadTexture("bad/cut.dds") drawTexture(t, 0, 0) loadBackground("bad/cut.dds", 1) '
          'drawBackground(640, 360, 1, 1)',
          refused("Image", "bad/cut.dds")),
+    Case("qoi texture naming 19999 x 19999 pixels", {"bad/huge.qoi": HUGE_QOI},
+         'local t = loadTexture("bad/huge.qoi") drawTexture(t, 0, 0)',
+         refused("Image", "bad/huge.qoi")),
     Case("bad animation frames", {"bad/anim-001.png": CORRUPT_PNG, "bad/anim-002.png": b"",
                                   "bad/anim-003.png": DIRECTORY},
          'loadAnimationUI("bad", "anim", 0.01) playAnimationUI(200)',

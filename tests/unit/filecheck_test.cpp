@@ -287,10 +287,66 @@ TEST_F(FileCheckTest, DdsImages)
         {"header cut", "head.dds", dds(8, 8, false, 1, 0).substr(0, 60), FileVerdict::Refused, "header runs past"},
         {"pixels cut", "cut.dds", dds(1024, 1024, false, 1, 4000), FileVerdict::Refused, "runs past the end"},
         {"dxt1 mipmaps cut", "dxtcut.dds", dds(8, 8, true, 4, 40), FileVerdict::Refused, "runs past the end"},
-        {"too large to count", "huge.dds", dds(65536, 65536, false, 1, 16), FileVerdict::Refused, "too large"},
+        {"too large", "huge.dds", dds(65536, 65536, false, 1, 16), FileVerdict::Refused, "beyond the limit"},
         {"not DDS", "text.dds", std::string(200, 'x'), FileVerdict::Refused, "not a DDS file"},
         {"directory", "dir.dds", "", FileVerdict::Unreadable, "is a directory"},
         {"png is left to raylib", "image.png", "not checked", FileVerdict::Readable, ""},
+    };
+    for (const FileCase &c : cases) check(c, checkImageFile);
+}
+
+std::string be(uint32_t v, int bytes)
+{
+    std::string out;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out += static_cast<char>(v >> shift & 0xFF);
+    return out;
+}
+
+// The headers of each format raylib reads, naming a size and holding nothing
+// more: the size alone decides.
+std::string qoi(uint32_t w, uint32_t h) { return "qoif" + be(w, 4) + be(h, 4) + std::string("\4\0", 2) + std::string(8, '\0'); }
+std::string gif(uint32_t w, uint32_t h)
+{
+    std::string out = "GIF89a";
+    put16(out, w);
+    put16(out, h);
+    return out + std::string(20, '\0');
+}
+std::string bmp(int32_t w, int32_t h)
+{
+    std::string out = "BM" + std::string(12, '\0');
+    for (uint32_t v : {40u, static_cast<uint32_t>(w), static_cast<uint32_t>(h)}) put32(out, v);
+    return out + std::string(30, '\0');
+}
+std::string jpeg(uint32_t w, uint32_t h)
+{
+    // An application segment first, then the frame header with the size.
+    return std::string("\xFF\xD8\xFF\xE0", 4) + be(16, 2) + std::string(14, 'J') + std::string("\xFF\xC0", 2) +
+           be(17, 2) + std::string(1, '\x08') + be(h, 2) + be(w, 2) + std::string(12, '\0');
+}
+
+// A header may name any size: a 22-byte QOI file of 19999 x 19999 made the
+// decoder allocate 1.6 GB. Sizes beyond the limit are refused from the
+// header, by the content for the formats raylib's decoder takes by content.
+TEST_F(FileCheckTest, ImagesAboveTheSizeLimitAreRefusedFromTheirHeader)
+{
+    const char *beyond = "beyond the limit of 16384 a side and 67108864 in all";
+    const std::vector<FileCase> cases = {
+        {"qoi at the limit", "edge.qoi", qoi(16384, 4096), FileVerdict::Readable, ""},
+        {"qoi of 19999 x 19999", "big.qoi", qoi(19999, 19999), FileVerdict::Refused, "names 19999x19999 pixels"},
+        {"png one pixel too wide", "wide.png", pngHeader(16385, 1), FileVerdict::Refused, beyond},
+        {"png of 8193 x 8193", "area.png", pngHeader(8193, 8193), FileVerdict::Refused, beyond},
+        {"png of 8192 x 8192", "square.png", pngHeader(8192, 8192), FileVerdict::Readable, ""},
+        {"gif screen", "big.gif", gif(65535, 65535), FileVerdict::Refused, beyond},
+        {"small gif", "small.gif", gif(320, 200), FileVerdict::Readable, ""},
+        {"bmp", "big.bmp", bmp(20000, 10), FileVerdict::Refused, beyond},
+        {"bmp stored top down", "down.bmp", bmp(100, -20000), FileVerdict::Refused, beyond},
+        {"jpeg", "big.jpg", jpeg(60000, 60000), FileVerdict::Refused, beyond},
+        {"small jpeg", "small.jpeg", jpeg(640, 480), FileVerdict::Readable, ""},
+        {"a bmp named .png", "named.png", bmp(30000, 30000), FileVerdict::Refused, beyond},
+        {"dds", "big.dds", dds(20000, 4, false, 1, 16), FileVerdict::Refused, beyond},
+        {"unknown content", "text.png", std::string(64, 'x'), FileVerdict::Readable, ""},
+        {"short file", "short.qoi", "qoif", FileVerdict::Readable, ""},
     };
     for (const FileCase &c : cases) check(c, checkImageFile);
 }
