@@ -535,30 +535,6 @@ void resetRun()
     fakevlc::reset();
     fakevlc::state().onPoll = videoPoll;
     resetEngineGlobals();
-    currentPage = 0;
-    textDisplayProgress = 0.0f;
-    textFullyDisplayed = false;
-    circleRotationAngle = 0.0f;
-    lastKeyPressTime = 0.0f;
-    sfx = Sound{};
-    earlierSounds.clear();
-    screenWidth = 0;
-    screenHeight = 0;
-    playAnimation = false;
-}
-
-// The engine's exit path (state 3), then the two dialog images, which the
-// engine leaves to the closing of the window.
-void shutDown()
-{
-    EndDrawing();
-    luaClose();
-    unloadResourcesLogic();
-    unloadMusic();
-    unloadSounds();
-    CloseAudioDevice();
-    releaseTexture(circle);
-    releaseTexture(dialogBackgroundTex);
 }
 
 void checkBalance()
@@ -634,7 +610,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fake::state().calls.clear();
     }
 
-    shutDown();
+    shutDownEngine();
     checkBalance();
     return 0;
 }

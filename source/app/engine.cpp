@@ -150,19 +150,7 @@ void engineLoader()
                 debugWriteln("Unknown game state ", currentGameState, ", shutting down.");
                 currentGameState = GAME_STATE_EXIT;
             }
-            endFrame();
-            // The script state goes first: the collectors of its objects may
-            // still call script functions, and what they load is released below.
-            const int scriptKB = scriptMemoryKB();
-            luaClose();
-            unloadResourcesLogic();
-            unloadMusic();
-            unloadSounds();
-            writeStats(liveTextureCount, scriptKB);
-            writeImageLoadStats();
-            stopImagePrediction();
-            CloseAudioDevice();
-            CloseWindow();
+            shutDownEngine();
             return;
         }
     }

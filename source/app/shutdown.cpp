@@ -1,13 +1,21 @@
-// app.shutdown: releasing what the engine holds.
+// app.shutdown: the end of a run, and the start values of a new one.
 //
 // Releases what the engine tracks in its globals. Anything a script already
 // released is marked gone (id 0) and skipped, so nothing is released twice.
 #include "app/shutdown.h"
 
+#include "audio/music.h"
+#include "audio/sound.h"
+#include "author/devscreen.h"
+#include "dialogs/dialogbox.h"
+#include "graphics/effects.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "resources/imagecache.h"
 #include "resources/resources.h"
+#include "scripts/lua.h"
 #include "system/abstraction.h"
+#include "system/input.h"
 #include "variables/variables.h"
 
 void unloadResourcesLogic()
@@ -32,4 +40,33 @@ void unloadResourcesLogic()
     // them here leaves every texture the engine loaded released by the engine.
     releaseTexture(dialogBackgroundTex);
     releaseTexture(circle);
+}
+
+void shutDownEngine()
+{
+    endFrame();
+    // The script state goes first: the collectors of its objects may still
+    // call script functions, and what they load is released below.
+    const int scriptKB = scriptMemoryKB();
+    luaClose();
+    unloadResourcesLogic();
+    unloadMusic();
+    unloadSounds();
+    writeStats(liveTextureCount, scriptKB);
+    writeImageLoadStats();
+    stopImagePrediction();
+    CloseAudioDevice();
+    CloseWindow();
+}
+
+void resetEngine()
+{
+    resetEngineState();
+    resetResourceCount();
+    resetSounds();
+    resetUIAnimation();
+    resetDialogBox();
+    resetPressCooldown();
+    resetScriptHost();
+    resetDevScreen();
 }

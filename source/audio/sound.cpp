@@ -41,6 +41,12 @@ void playSfx(const std::string &path)
 
 void stopSfx() { StopSound(sfx); }
 
+void resetSounds()
+{
+    sfx = Sound{};
+    earlierSounds.clear();
+}
+
 void unloadSounds()
 {
     for (Sound &sound : earlierSounds) releaseSound(sound);

@@ -18,3 +18,6 @@ void stopSfx();
 
 // Releases every sound the engine still holds (shutdown).
 void unloadSounds();
+
+// Forgets every sound (start values), releasing none.
+void resetSounds();

@@ -28,6 +28,17 @@ std::string overlayLogged;
 // its next poll of input, and the frame loop must not take it a second time.
 bool reloadKeyTaken = false;
 
+} // namespace
+
+void resetDevScreen()
+{
+    devMode = false;
+    overlayLogged.clear();
+    reloadKeyTaken = false;
+}
+
+namespace {
+
 float fontSize()
 {
     return std::max(20.0f, static_cast<float>(GetScreenHeight()) / 32.0f);

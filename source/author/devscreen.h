@@ -14,6 +14,9 @@
 // Set by --dev before the engine starts.
 extern bool devMode;
 
+// devMode and what the screen remembers back to their start values.
+void resetDevScreen();
+
 enum class DevChoice {
     Reload, // F5: run the script again
     Quit,   // Esc or the window's close button: stop as without --dev

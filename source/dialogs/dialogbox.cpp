@@ -22,6 +22,14 @@ float textDisplayProgress = 0.0f;
 bool textFullyDisplayed = false;
 float circleRotationAngle = 0.0f;
 
+void resetDialogBox()
+{
+    currentPage = 0;
+    textDisplayProgress = 0.0f;
+    textFullyDisplayed = false;
+    circleRotationAngle = 0.0f;
+}
+
 namespace {
 
 constexpr int screenPadding = 10;

@@ -23,6 +23,9 @@ extern float textDisplayProgress;   // bytes of the display text revealed, 0..le
 extern bool textFullyDisplayed;     // the page is complete
 extern float circleRotationAngle;   // end indicator, degrees in [0, 360)
 
+// The four back to their start values (0, 0, false, 0).
+void resetDialogBox();
+
 // Draws tex over dest as a nine-slice panel: corners keep their size, edges
 // stretch along their length and the centre both ways. The border is limited
 // by the texture only (at most a third of each side, at least 1).

@@ -63,6 +63,13 @@ void advanceFrames(size_t count, double steps)
 
 } // namespace
 
+void resetUIAnimation()
+{
+    screenWidth = 0;
+    screenHeight = 0;
+    frameTime = 0.0f;
+}
+
 //----------------------------------------------------------------------------
 // Loading and unloading
 //----------------------------------------------------------------------------

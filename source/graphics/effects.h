@@ -11,6 +11,9 @@
 extern int screenWidth;
 extern int screenHeight;
 
+// The fill size and the frame clock back to their start values (0).
+void resetUIAnimation();
+
 // The most frames one sequence loads. Past it the load stops with one log
 // line: without a limit a sequence of many small files holds the engine in
 // the load and fills the GPU memory.

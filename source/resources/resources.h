@@ -15,6 +15,9 @@
 // Textures on the GPU that the engine loaded and has not released.
 extern int liveTextureCount;
 
+// The count back to 0, as at start; releases nothing.
+void resetResourceCount();
+
 //----------------------------------------------------------------------------
 // Images and textures
 //----------------------------------------------------------------------------

@@ -1,30 +1,16 @@
 // scripts: input, time and screen functions.
 //
-// Thin queries over raylib, except the two press queries: they share one
-// cool-down, so that a script polling every frame does not take one physical
-// press twice. Positions and sizes are raw window pixels, never scaled.
+// Thin queries over raylib; the two press queries go through the engine's
+// press cool-down (system/input). Positions and sizes are raw window pixels,
+// never scaled.
 #include "scripts/input.h"
 
 #include "scripts/lua.h"
+#include "system/input.h"
 
 #include <raylib.h>
 
-float lastKeyPressTime = 0.0f;
-
 namespace {
-
-constexpr double KEY_PRESS_COOLDOWN = 0.2;
-
-// A press that went down this frame is accepted unless one was accepted less
-// than the cool-down ago; a refused press is lost, not delayed.
-bool acceptPress(bool wentDown)
-{
-    double now = GetTime();
-    if (!wentDown) return false;
-    if (now - static_cast<double>(lastKeyPressTime) < KEY_PRESS_COOLDOWN) return false;
-    lastKeyPressTime = static_cast<float>(now);
-    return true;
-}
 
 int checkInt32(lua_State *L, int arg) { return static_cast<int>(luaL_checkinteger(L, arg)); }
 

@@ -3,10 +3,6 @@
 
 struct lua_State;
 
-// Clock time (GetTime) of the last press a press query accepted. Shared by
-// keys and mouse buttons, and kept across script reloads.
-extern float lastKeyPressTime;
-
 int luaL_getScreenHeight(lua_State *L);
 int luaL_getScreenWidth(lua_State *L);
 int luaL_isKeyPressed(lua_State *L);

@@ -296,6 +296,12 @@ std::vector<std::string> scriptFunctionNames()
     return names;
 }
 
+void resetScriptHost()
+{
+    scriptErrors = ScriptErrorRecord{};
+    scriptMemoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
+}
+
 void luaClose()
 {
     if (L) {

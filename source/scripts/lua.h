@@ -49,6 +49,10 @@ std::vector<std::string> scriptFunctionNames();
 // Closes the current state, if any (its collectors run now).
 void luaClose();
 
+// The error record and the memory limit back to their start values. The
+// state itself is luaClose's.
+void resetScriptHost();
+
 // Kilobytes the current state's Lua holds (0 without a state).
 int scriptMemoryKB();
 

@@ -11,43 +11,93 @@ const char *exitCodeName(int code)
     }
 }
 
-int currentGameState = GAME_STATE_MENU;
-bool luaReload = true;
+// The globals get their start values from resetEngineState, run once when
+// this file's globals are constructed (nothing reads them before main), so
+// every start value is written once.
+int currentGameState;
+bool luaReload;
 std::string luaExec;
 lua_State *L = nullptr;
 SystemSettings systemSettings;
-bool closeRequested = false;
+bool closeRequested;
 
-float baseWidth = NAN;
-float baseHeight = NAN;
-float scale = 1.0f;
+float baseWidth;
+float baseHeight;
+float scale;
 
-Camera2D camera = {{0.0f, 0.0f}, {0.0f, 0.0f}, NAN, NAN};
-Camera2D oldCamera = {{0.0f, 0.0f}, {0.0f, 0.0f}, NAN, NAN};
-float cameraTargetX = 0.0f;
-float cameraTargetY = 0.0f;
-float cameraTargetZoom = 1.0f;
-float cameraMoveSpeed = 5.0f;
-bool isCameraMoving = false;
+Camera2D camera;
+Camera2D oldCamera;
+float cameraTargetX;
+float cameraTargetY;
+float cameraTargetZoom;
+float cameraMoveSpeed;
+bool isCameraMoving;
 
 std::vector<TextureEngine> backgroundTextures;
 std::vector<TextureEngine> characterTextures;
 
 std::vector<Texture> framesUI;
-bool playAnimation = false;
-float frameDuration = 0.016f;
-int currentFrame = 0;
-uint8_t animationAlpha = 127;
+bool playAnimation;
+float frameDuration;
+int currentFrame;
+uint8_t animationAlpha;
 
-bool showDialog = false;
+bool showDialog;
 std::vector<std::string> messageGlobal;
 std::vector<std::string> choices;
-float typingSpeed = 0.6f;
-int selectedChoice = 0;
-int choicePage = -1;
-Texture dialogBackgroundTex = {};
-Texture circle = {};
+float typingSpeed;
+int selectedChoice;
+int choicePage;
+Texture dialogBackgroundTex;
+Texture circle;
 
-Font textFont = {};
-Music music = {};
-std::atomic<bool> videoFinished{false};
+Font textFont;
+Music music;
+std::atomic<bool> videoFinished;
+
+void resetEngineState()
+{
+    currentGameState = GAME_STATE_MENU;
+    luaReload = true;
+    luaExec.clear();
+    systemSettings = SystemSettings{};
+    closeRequested = false;
+
+    baseWidth = NAN;
+    baseHeight = NAN;
+    scale = 1.0f;
+
+    camera = Camera2D{{0.0f, 0.0f}, {0.0f, 0.0f}, NAN, NAN};
+    oldCamera = camera;
+    cameraTargetX = 0.0f;
+    cameraTargetY = 0.0f;
+    cameraTargetZoom = 1.0f;
+    cameraMoveSpeed = 5.0f;
+    isCameraMoving = false;
+
+    backgroundTextures.clear();
+    characterTextures.clear();
+
+    framesUI.clear();
+    playAnimation = false;
+    frameDuration = 0.016f;
+    currentFrame = 0;
+    animationAlpha = 127;
+
+    showDialog = false;
+    messageGlobal.clear();
+    choices.clear();
+    typingSpeed = 0.6f;
+    selectedChoice = 0;
+    choicePage = -1;
+    dialogBackgroundTex = Texture{};
+    circle = Texture{};
+
+    textFont = Font{};
+    music = Music{};
+    videoFinished = false;
+}
+
+namespace {
+const bool startValuesSet = (resetEngineState(), true);
+}

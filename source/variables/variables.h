@@ -133,3 +133,12 @@ extern Texture circle;
 extern Font textFont;
 extern Music music;
 extern std::atomic<bool> videoFinished;
+
+//----------------------------------------------------------------------------
+// Start values
+//----------------------------------------------------------------------------
+
+// Sets every global above to its start value, the one it has when the
+// program starts. What a global holds (textures, streams) is forgotten, not
+// released: shutdown releases. L belongs to the script host (luaClose).
+void resetEngineState();

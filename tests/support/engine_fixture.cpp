@@ -1,6 +1,6 @@
 #include "support/engine_fixture.h"
 
-#include "resources/resources.h"
+#include "app/shutdown.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,54 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-std::vector<std::function<void()>> &extraResets()
-{
-    static std::vector<std::function<void()>> fns;
-    return fns;
-}
-} // namespace
-
-void addGlobalReset(std::function<void()> fn) { extraResets().push_back(std::move(fn)); }
-
 void resetEngineGlobals()
 {
     luaClose();
-    currentGameState = GAME_STATE_MENU;
-    luaReload = true;
-    luaExec.clear();
-    systemSettings = SystemSettings{};
-    closeRequested = false;
-    baseWidth = NAN;
-    baseHeight = NAN;
-    scale = 1.0f;
-    camera = Camera2D{{0, 0}, {0, 0}, NAN, NAN};
-    oldCamera = camera;
-    cameraTargetX = 0.0f;
-    cameraTargetY = 0.0f;
-    cameraTargetZoom = 1.0f;
-    cameraMoveSpeed = 5.0f;
-    isCameraMoving = false;
-    backgroundTextures.clear();
-    characterTextures.clear();
-    framesUI.clear();
-    playAnimation = false;
-    frameDuration = 0.016f;
-    currentFrame = 0;
-    animationAlpha = 127;
-    showDialog = false;
-    messageGlobal.clear();
-    choices.clear();
-    typingSpeed = 0.6f;
-    selectedChoice = 0;
-    choicePage = -1;
-    dialogBackgroundTex = Texture{};
-    circle = Texture{};
-    textFont = Font{};
-    liveTextureCount = 0;
-    music = Music{};
-    videoFinished = false;
-    for (auto &fn : extraResets()) fn();
+    resetEngine();
 
     // Start-up values most tests want.
     systemSettings.defaultScreenWidth = 1280;

@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
-// Puts every engine global back to its value before start-up, then applies the
-// start-up values a test usually wants (scale 1, a 1280 x 720 window and
-// design size, the identity camera).
+// Closes the script state and puts every engine global back to its start
+// value (resetEngine), then applies the start-up values a test usually wants
+// (scale 1, a 1280 x 720 window and design size, the identity camera).
 void resetEngineGlobals();
-
-// Extra resets registered by areas with private state (called by resetEngineGlobals).
-void addGlobalReset(std::function<void()> fn);
 
 // Captures what the engine writes to standard output while fn runs.
 std::string captureStdout(const std::function<void()> &fn);

@@ -5,12 +5,6 @@
 
 namespace {
 
-const bool resetSounds = (addGlobalReset([] {
-                              sfx = Sound{};
-                              earlierSounds.clear();
-                          }),
-                          true);
-
 class AudioTest : public EngineTest {
 protected:
     void expectNoBadReleases()

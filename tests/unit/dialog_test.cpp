@@ -25,16 +25,6 @@ static std::ostream &operator<<(std::ostream &out, const Rectangle &r)
 
 namespace {
 
-const bool dialogStateReset = [] {
-    addGlobalReset([] {
-        currentPage = 0;
-        textDisplayProgress = 0.0f;
-        textFullyDisplayed = false;
-        circleRotationAngle = 0.0f;
-    });
-    return true;
-}();
-
 constexpr int KEY_ENTER_CODE = 257;
 constexpr int KEY_DOWN_CODE = 264;
 constexpr int KEY_UP_CODE = 265;

@@ -1,10 +1,8 @@
 // Input, time and screen functions, and the shared press cool-down.
-#include "scripts/input.h"
 #include "support/engine_fixture.h"
+#include "system/input.h"
 
 namespace {
-
-const bool resetInput = (addGlobalReset([] { lastKeyPressTime = 0.0f; }), true);
 
 class InputTest : public EngineTest {
 protected:

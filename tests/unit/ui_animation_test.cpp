@@ -11,18 +11,6 @@
 
 namespace {
 
-// The module's own state: the fill size and the frame clock (which a call
-// while not playing sets back to 0).
-const bool resetRegistered = (addGlobalReset([] {
-                                  screenWidth = 0;
-                                  screenHeight = 0;
-                                  bool playing = playAnimation;
-                                  playAnimation = false;
-                                  playUIAnimation(framesUI, animationAlpha);
-                                  playAnimation = playing;
-                              }),
-                              true);
-
 class UIAnimationTest : public EngineTest {
 protected:
     // Runs a chunk without echoing its log; returns "" or the error text.

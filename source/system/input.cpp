@@ -1,0 +1,23 @@
+// system.input: the press cool-down.
+#include "system/input.h"
+
+#include <raylib.h>
+
+float lastKeyPressTime = 0.0f;
+
+namespace {
+
+constexpr double KEY_PRESS_COOLDOWN = 0.2;
+
+} // namespace
+
+bool acceptPress(bool wentDown)
+{
+    double now = GetTime();
+    if (!wentDown) return false;
+    if (now - static_cast<double>(lastKeyPressTime) < KEY_PRESS_COOLDOWN) return false;
+    lastKeyPressTime = static_cast<float>(now);
+    return true;
+}
+
+void resetPressCooldown() { lastKeyPressTime = 0.0f; }
