@@ -3,6 +3,7 @@
 #include "app/shutdown.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -72,7 +73,14 @@ void EngineTest::SetUp()
     resetEngineGlobals();
 }
 
-void EngineTest::TearDown() { luaClose(); }
+void EngineTest::TearDown()
+{
+    luaClose();
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
 
 lua_State *EngineTest::openState()
 {
@@ -111,6 +119,10 @@ std::string EngineTest::dir()
         // Short, because Lua cuts long file names out of its error messages.
         static int count = 0;
         dir_ = ::testing::TempDir() + "emaki-" + std::to_string(getpid()) + "-" + std::to_string(++count) + "/";
+        // A folder left by an earlier process with the same id would lend
+        // this test its files.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
         mkdir(dir_.c_str(), 0755);
     }
     return dir_;
