@@ -283,15 +283,17 @@ TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
     EXPECT_EQ(init(top, &lines), EXIT_SCRIPT_ERROR);
     EXPECT_EQ(lines.back(), "Lua error: " + top + ":1" + stopped);
 
-    // Waiting for the engine is not Lua time.
+    // Waiting for the engine is not Lua time: 2 s of it, four times the
+    // limit, around a little Lua code that a busy machine may still stretch.
+    scriptCallLimit = 0.5;
     fakevlc::State &v = fakevlc::state();
     v.onPoll = [&](int poll) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        v.playerState = poll < 40 ? libvlc_Playing : libvlc_Ended;
+        v.playerState = poll < 100 ? libvlc_Playing : libvlc_Ended;
     };
     ASSERT_EQ(init(file("video.lua", "function EventLoop() playVideo('intro.y4m') for i = 1, 100000 do end end")), EXIT_OK);
     for (const std::string &line : eventLoop()) EXPECT_EQ(line.find("Error in EventLoop"), std::string::npos) << line;
-    EXPECT_GE(v.polls, 40);
+    EXPECT_GE(v.polls, 100);
 }
 
 // The system sees a path only up to a NUL byte: "anim\0" named a folder, so
@@ -346,9 +348,17 @@ TEST_F(ScriptHostTest, RunawayScriptsStopAtTheMemoryBudgetAndGoOn)
 {
     struct LimitScope {
         size_t saved = scriptMemoryLimit;
-        ~LimitScope() { scriptMemoryLimit = saved; }
+        double savedCall = scriptCallLimit;
+        ~LimitScope()
+        {
+            scriptMemoryLimit = saved;
+            scriptCallLimit = savedCall;
+        }
     } limit;
     scriptMemoryLimit = size_t{128} << 20;
+    // Only the budget may stop these: filling 128 MiB under a sanitizer on a
+    // busy machine can take longer than the time limit of a call.
+    scriptCallLimit = 3600.0;
     struct Row {
         const char *name, *body, *error;
     };
