@@ -936,13 +936,14 @@ class Run:
     def key(self, name, frames=2):
         """Presses and releases a key, held for `frames` presented frames and
         at least MIN_HOLD seconds; then waits as long again, so that the
-        engine sees the release before any next press."""
+        engine sees the release before any next press. The key may well end
+        the game, even before the frames it is held for: that ends the wait."""
         self.key_down(name)
         try:
-            self._hold(frames)
+            self._hold(frames, until_exit=True)
         finally:
             self.key_up(name)
-        self._hold(frames, until_exit=True)  # the key may well end the game
+        self._hold(frames, until_exit=True)
 
     def button_down(self, button=1):
         self._pointer_into_window()
@@ -959,7 +960,7 @@ class Run:
         self.move(x, y)
         self.button_down(button)
         try:
-            self._hold(frames)
+            self._hold(frames, until_exit=True)
         finally:
             self.button_up(button)
         self._hold(frames, until_exit=True)
