@@ -12,6 +12,7 @@
 #include "audio/sound.h"
 #include "graphics/clear.h"
 #include "graphics/pacing.h"
+#include "graphics/scriptdraw.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
@@ -112,7 +113,7 @@ void startUp()
     SetWindowIcon(icon);
     UnloadImage(icon);
     setFrameRate(60);
-    textFont = loadFontFile(systemSettings.fallbackFont.c_str());
+    textFont = loadStartupFont(systemSettings.fallbackFont.c_str());
     InitAudioDevice();
     helloScreen();
     clearFrame(Color{0, 0, 0, 255});

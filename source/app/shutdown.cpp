@@ -9,6 +9,7 @@
 #include "author/devscreen.h"
 #include "dialogs/dialogbox.h"
 #include "graphics/effects.h"
+#include "graphics/fonttext.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
 #include "resources/imagecache.h"
@@ -28,6 +29,8 @@ void unloadResourcesLogic()
     framesUI.clear();
 
     debugWriteln("unloading font");
+    // Glyph pages first: they are the font's, added as text needed them.
+    releaseAllFontGlyphs();
     releaseFont(textFont);
 
     debugWriteln("unloading characters");
@@ -66,6 +69,7 @@ void resetEngine()
     resetSounds();
     resetUIAnimation();
     resetDialogBox();
+    resetFontText();
     resetPressCooldown();
     resetScriptHost();
     resetDevScreen();

@@ -9,6 +9,7 @@
 #include "dialogs/dialogbox.h"
 
 #include "dialogs/dialogtext.h"
+#include "graphics/fonttext.h"
 #include "resources/resources.h"
 #include "variables/variables.h"
 
@@ -22,12 +23,24 @@ float textDisplayProgress = 0.0f;
 bool textFullyDisplayed = false;
 float circleRotationAngle = 0.0f;
 
+namespace {
+
+// The page whose glyphs were last looked up (see prepareGlyphsOfPage).
+const char *preparedData = nullptr;
+size_t preparedSize = 0;
+unsigned preparedFont = 0;
+
+} // namespace
+
 void resetDialogBox()
 {
     currentPage = 0;
     textDisplayProgress = 0.0f;
     textFullyDisplayed = false;
     circleRotationAngle = 0.0f;
+    preparedData = nullptr;
+    preparedSize = 0;
+    preparedFont = 0;
 }
 
 namespace {
@@ -156,8 +169,8 @@ float indicatorLineWidth(Font font, std::string_view line, float textX, float wi
 
 void drawShadowedText(Font font, const std::string &text, Vector2 pos, float fontSize, float shadow, Color color)
 {
-    DrawTextEx(font, text.c_str(), Vector2{pos.x + shadow, pos.y + shadow}, fontSize, textSpacing, black);
-    DrawTextEx(font, text.c_str(), pos, fontSize, textSpacing, color);
+    drawFontText(font, text.c_str(), Vector2{pos.x + shadow, pos.y + shadow}, fontSize, textSpacing, black);
+    drawFontText(font, text.c_str(), pos, fontSize, textSpacing, color);
 }
 
 // The label index i modulo n, always in 0..n-1.
@@ -219,7 +232,7 @@ void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Fo
         if (hovered && pointing) selectedChoice = static_cast<int>(i);
 
         const std::string &label = choices[static_cast<size_t>(i)];
-        const Vector2 textSize = MeasureTextEx(font, label.c_str(), fontSize, textSpacing);
+        const Vector2 textSize = measureFontText(font, label.c_str(), fontSize, textSpacing);
         const Vector2 textPos = {choiceRect.x + (choiceRect.width - textSize.x) * 0.5f,
                                  choiceRect.y + (choiceHeight - textSize.y) * 0.5f};
         // A long list runs far past the window; labels out of sight (with a
@@ -241,6 +254,21 @@ void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Fo
         if (IsKeyPressed(KEY_CODE_DOWN)) selectedChoice = wrapIndex(static_cast<long long>(selectedChoice) + 1, n);
         if (IsKeyPressed(KEY_CODE_UP)) selectedChoice = wrapIndex(static_cast<long long>(selectedChoice) - 1 + n, n);
     }
+}
+
+// Glyphs the font lacks for a page are all found in one batch when the page
+// first shows, not word by word in the wrap. Only the start of a huge page
+// is looked at (the rest is found as it is drawn), and only once per page.
+constexpr size_t preparedBytes = 64 * 1024;
+
+void prepareGlyphsOfPage(Font font, const std::string &page)
+{
+    if (page.data() == preparedData && page.size() == preparedSize && font.texture.id == preparedFont) return;
+    preparedData = page.data();
+    preparedSize = page.size();
+    preparedFont = font.texture.id;
+    if (page.size() <= preparedBytes) prepareFontText(font, page.c_str());
+    else prepareFontText(font, page.substr(0, preparedBytes).c_str());
 }
 
 void closeDialog(bool *showDialog)
@@ -285,6 +313,7 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     draw9SliceTexture(dialogBackgroundTex, dialogRect, DIALOG_BORDER, white);
 
     // 2-3. Speaker name and its plate.
+    prepareGlyphsOfPage(font, pages[static_cast<size_t>(currentPage)]);
     const DialogPageText page = splitDialogPage(pages[static_cast<size_t>(currentPage)]);
     if (page.hasName) {
         // The name starts W / 24 into its plate whatever its length, so only
@@ -293,7 +322,7 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
         // runs past the edge with its plate either way.
         const float nameStart = static_cast<float>(screenPadding) + static_cast<float>(W / 12) * 0.5f;
         const std::string name(visibleLinePart(page.name, nameStart, sight.width, textSpacing));
-        const Vector2 nameSize = MeasureTextEx(font, name.c_str(), fontSize, textSpacing);
+        const Vector2 nameSize = measureFontText(font, name.c_str(), fontSize, textSpacing);
         const Rectangle nameRect = {static_cast<float>(screenPadding), dialogRect.y - static_cast<float>(H / 12),
                                     static_cast<float>(W / 12) + nameSize.x, static_cast<float>(H / 12)};
         draw9SliceTexture(dialogBackgroundTex, nameRect, DIALOG_BORDER, white);
@@ -343,7 +372,7 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     const size_t revealed =
         textFullyDisplayed ? page.displayText.size() : revealedLength(page.displayText, textDisplayProgress);
     const float lineHeight =
-        static_cast<float>(lineHeightFactor * static_cast<double>(MeasureTextEx(font, "A", fontSize, textSpacing).y));
+        static_cast<float>(lineHeightFactor * static_cast<double>(measureFontText(font, "A", fontSize, textSpacing).y));
     const size_t seenLines = linesInSight(sight.height, textY, lineHeight);
     const std::vector<std::string_view> lines = wrapDialogText(
         page.displayText.substr(0, revealed), textWidth, font, fontSize, textSpacing,

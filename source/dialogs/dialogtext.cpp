@@ -1,6 +1,8 @@
 // dialogs.dialogtext: speaker-name split, revealed prefix and word wrap.
 #include "dialogs/dialogtext.h"
 
+#include "graphics/fonttext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -71,7 +73,7 @@ namespace {
 Vector2 measureWith(std::string &scratch, Font font, std::string_view text, float fontSize, float spacing)
 {
     scratch.assign(text.data(), text.size());
-    return MeasureTextEx(font, scratch.c_str(), fontSize, spacing);
+    return measureFontText(font, scratch.c_str(), fontSize, spacing);
 }
 
 } // namespace
@@ -99,6 +101,113 @@ size_t measuredWordLimit(float width, float fontSize, float spacing)
 
 } // namespace
 
+//----------------------------------------------------------------------------
+// Line breaks in text without spaces
+//----------------------------------------------------------------------------
+
+namespace {
+
+// The code point at i and its length, read as raylib reads it (a byte that
+// starts no well-formed sequence is one character of its own), never past
+// the end of the text.
+int codepointAt(std::string_view text, size_t i, size_t *length)
+{
+    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const auto tail = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
+    const unsigned lead = byte(i);
+    *length = 1;
+    if ((lead & 0xF8) == 0xF0 && tail(i + 1) && tail(i + 2) && tail(i + 3)) {
+        *length = 4;
+        return static_cast<int>(((lead & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
+                                (byte(i + 3) & 0x3F));
+    }
+    if ((lead & 0xF0) == 0xE0 && tail(i + 1) && tail(i + 2)) {
+        *length = 3;
+        return static_cast<int>(((lead & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F));
+    }
+    if ((lead & 0xE0) == 0xC0 && tail(i + 1)) {
+        *length = 2;
+        return static_cast<int>(((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F));
+    }
+    return (lead & 0x80) == 0 ? static_cast<int>(lead) : 0x3F;
+}
+
+} // namespace
+
+bool isCjkCodepoint(int cp)
+{
+    return (cp >= 0x2E80 && cp <= 0x33FF) ||   // radicals, CJK punctuation, kana, bopomofo, enclosed
+           (cp >= 0x3400 && cp <= 0x4DBF) ||   // ideographs, extension A
+           (cp >= 0x4E00 && cp <= 0x9FFF) ||   // ideographs
+           (cp >= 0xF900 && cp <= 0xFAFF) ||   // compatibility ideographs
+           (cp >= 0xFE30 && cp <= 0xFE4F) ||   // compatibility forms
+           (cp >= 0xFF00 && cp <= 0xFFEF) ||   // full-width and half-width forms
+           (cp >= 0x20000 && cp <= 0x3FFFF);   // ideographs, extensions B and later
+}
+
+bool isNoLineStart(int cp)
+{
+    switch (cp) {
+    // Closing punctuation, CJK and Latin.
+    case 0x3002: case 0x3001: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF09:
+    case 0x300D: case 0x300F: case 0x3011: case 0x3015: case 0x3009: case 0x300B: case 0xFF3D: case 0xFF5D:
+    case 0xFF1A: case 0xFF1B: case 0xFF61: case 0xFF64: case 0x30FC:
+    case '.': case ',': case '!': case '?': case ')': case ']': case '}': case ':': case ';':
+    // Small kana.
+    case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049: case 0x3063: case 0x3083: case 0x3085:
+    case 0x3087: case 0x308E: case 0x3095: case 0x3096:
+    case 0x30A1: case 0x30A3: case 0x30A5: case 0x30A7: case 0x30A9: case 0x30C3: case 0x30E3: case 0x30E5:
+    case 0x30E7: case 0x30EE: case 0x30F5: case 0x30F6:
+        return true;
+    default:
+        return (cp >= 0x31F0 && cp <= 0x31FF) || (cp >= 0xFF67 && cp <= 0xFF70);
+    }
+}
+
+bool isNoLineEnd(int cp)
+{
+    switch (cp) {
+    case 0x300C: case 0x300E: case 0x3010: case 0x3014: case 0x3008: case 0x300A: case 0xFF08: case 0xFF3B:
+    case 0xFF5B: case 0xFF62: case '(': case '[': case '{':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool lineBreakBetween(int before, int after)
+{
+    return (isCjkCodepoint(before) || isCjkCodepoint(after)) && !isNoLineStart(after) && !isNoLineEnd(before);
+}
+
+namespace {
+
+// End of the word that starts at from: the first white space at or after it,
+// a place between two characters where CJK text may break, or the end.
+size_t wordEndFrom(std::string_view text, size_t from)
+{
+    size_t i = from;
+    int before = -1;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (isDialogSpace(c)) return i;
+        // Two ASCII characters never break; the rest is looked at closely.
+        if (c < 0x80 && before < 0x80) {
+            before = c;
+            ++i;
+            continue;
+        }
+        size_t length = 1;
+        const int cp = codepointAt(text, i, &length);
+        if (i > from && lineBreakBetween(before, cp)) return i;
+        before = cp;
+        i += length;
+    }
+    return i;
+}
+
+} // namespace
+
 std::vector<std::string_view> wrapDialogText(std::string_view text, float textWidth, Font font, float fontSize,
                                              float spacing, size_t maxLines)
 {
@@ -112,18 +221,22 @@ std::vector<std::string_view> wrapDialogText(std::string_view text, float textWi
     while (!remaining.empty() && lines.size() < maxLines) {
         size_t fitChars = 0;
         float lineWidth = 0.0f;
+        // The word before ended where CJK text breaks, with no white space:
+        // the next one follows it a letter spacing away, as drawn.
+        bool joined = false;
         while (fitChars < remaining.size()) {
-            size_t wordEnd = fitChars;
-            while (wordEnd < remaining.size() && !isDialogSpace(static_cast<unsigned char>(remaining[wordEnd])))
-                ++wordEnd;
+            const size_t wordEnd = wordEndFrom(remaining, fitChars);
             const size_t measured = std::min(wordEnd - fitChars, wordLimit);
-            float wordWidth = measureWith(scratch, font, remaining.substr(fitChars, measured), fontSize, spacing).x;
-            if (lineWidth > 0.0f && lineWidth + wordWidth > textWidth) break;
-            lineWidth += wordWidth;
+            const float wordWidth = measureWith(scratch, font, remaining.substr(fitChars, measured), fontSize, spacing).x;
+            const float gap = joined && lineWidth > 0.0f ? spacing : 0.0f;
+            if (lineWidth > 0.0f && lineWidth + gap + wordWidth > textWidth) break;
+            lineWidth += gap + wordWidth;
             fitChars = wordEnd;
+            joined = true;
             while (fitChars < remaining.size() && isDialogSpace(static_cast<unsigned char>(remaining[fitChars]))) {
                 lineWidth += spaceWidth;
                 ++fitChars;
+                joined = false;
             }
         }
         if (fitChars == 0) fitChars = 1;

@@ -33,7 +33,21 @@ size_t revealedLength(std::string_view text, float progress);
 // Bytes 0x09..0x0D and 0x20.
 inline bool isDialogSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-// Wraps text into lines no wider than textWidth where words allow: a word that
+// Chinese and Japanese characters (ideographs, kana, their punctuation and
+// full-width forms), between which a line may break without white space.
+bool isCjkCodepoint(int cp);
+
+// Characters no line begins with (closing punctuation, small kana, the
+// prolonged sound mark) and ones no line ends with (opening brackets).
+bool isNoLineStart(int cp);
+bool isNoLineEnd(int cp);
+
+// A line may break between these two characters without white space: one of
+// them is CJK, and neither rule above forbids it.
+bool lineBreakBetween(int before, int after);
+
+// Wraps text into lines no wider than textWidth where words allow. Words end
+// at white space and where lineBreakBetween allows a break. A word that
 // does not fit after others starts the next line, the white space after a word
 // stays at the end of its line (each byte one space width), the first word of
 // a line is always placed, and every line takes at least one byte. The lines

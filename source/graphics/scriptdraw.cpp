@@ -1,6 +1,7 @@
 // graphics.scriptdraw: script textures and the text font.
 #include "graphics/scriptdraw.h"
 
+#include "graphics/fonttext.h"
 #include "resources/resources.h"
 #include "variables/variables.h"
 
@@ -38,25 +39,40 @@ int fontSizeForScale(float displayScale)
     return size < 10.0f ? 10 : static_cast<int>(size);
 }
 
+Font loadStartupFont(const char *path)
+{
+    Font font = loadFontFile(path);
+    // Its file also gives the glyphs a script's font lacks.
+    setStartupFontFile(path);
+    rememberFontFile(font, path);
+    return font;
+}
+
 void loadTextFont(const char *path)
 {
     std::array<int, FONT_CODEPOINT_COUNT> codepoints = fontCodepoints();
     Font loaded = loadFontFileEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT);
+    rememberFontFile(loaded, path);
     // The font replaced would otherwise stay allocated with nothing to reach it.
+    releaseFontGlyphs(textFont);
     releaseFont(textFont);
     textFont = loaded;
 }
 
-void unloadTextFont() { releaseFont(textFont); }
+void unloadTextFont()
+{
+    releaseFontGlyphs(textFont);
+    releaseFont(textFont);
+}
 
 Font currentTextFont() { return textFont.texture.id != 0 ? textFont : GetFontDefault(); }
 
 void drawTextInFont(const char *text, Vector2 pos, float fontSize, Color tint)
 {
-    DrawTextEx(currentTextFont(), text, pos, fontSize, 1.0f, tint);
+    drawFontText(currentTextFont(), text, pos, fontSize, 1.0f, tint);
 }
 
 Vector2 measureTextInFont(const char *text, float fontSize)
 {
-    return MeasureTextEx(currentTextFont(), text, fontSize, 1.0f);
+    return measureFontText(currentTextFont(), text, fontSize, 1.0f);
 }

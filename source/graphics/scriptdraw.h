@@ -40,6 +40,11 @@ constexpr int MAX_FONT_SIZE = 200;
 // 10 and at most MAX_FONT_SIZE.
 int fontSizeForScale(float displayScale);
 
+// The start-up font (LoadFont's default size and ASCII glyphs, or raylib's
+// built-in font for a refused file); its file is also where glyphs that a
+// script's font lacks are looked for next.
+Font loadStartupFont(const char *path);
+
 // Loads the font file at path as the text font, releasing the one it
 // replaces. A refused file leaves no text font (raylib's built-in is used).
 void loadTextFont(const char *path);

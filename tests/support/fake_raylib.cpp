@@ -20,7 +20,11 @@ State &state()
     return s;
 }
 
-void reset() { state() = State{}; }
+void reset()
+{
+    for (void *p : state().fontAllocations) std::free(p);
+    state() = State{};
+}
 
 std::vector<Call> callsNamed(const std::string &fn)
 {
@@ -69,6 +73,49 @@ using fake::record;
 using fake::state;
 
 static std::vector<double> colorArgs(Color c) { return {double(c.r), double(c.g), double(c.b), double(c.a)}; }
+
+namespace fake {
+
+int glyphAdvance(int codepoint, int fontSize) { return codepoint >= 0x2E80 ? fontSize : fontSize / 2; }
+
+// The code points of a stand-in font file's text.
+std::vector<int> fileCodepoints(const std::string &text)
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < text.size();) {
+        int n = 0;
+        int cp = GetCodepointNext(text.c_str() + i, &n);
+        out.push_back(cp);
+        i += size_t(n > 0 ? n : 1);
+    }
+    return out;
+}
+
+static bool fileHas(const std::vector<int> &held, int cp)
+{
+    for (int h : held)
+        if (h == cp) return true;
+    return false;
+}
+
+static void *keep(void *p)
+{
+    state().fontAllocations.push_back(p);
+    return p;
+}
+
+static void forget(void *p)
+{
+    auto &all = state().fontAllocations;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == p) {
+            all.erase(all.begin() + long(i));
+            std::free(p);
+            return;
+        }
+}
+
+} // namespace fake
 
 extern "C" {
 
@@ -199,6 +246,20 @@ void UnloadTexture(Texture2D texture)
 }
 bool IsTextureValid(Texture2D texture) { return texture.id != 0 && state().liveTextures.count(texture.id) > 0; }
 void SetTextureFilter(Texture2D texture, int filter) { record("SetTextureFilter", {double(texture.id), double(filter)}); }
+Texture2D LoadTextureFromImage(Image image)
+{
+    Texture t = fake::newTexture(image.width, image.height);
+    t.format = image.format;
+    record("LoadTextureFromImage", {double(t.id), double(image.width), double(image.height), double(image.format)});
+    return t;
+}
+void UpdateTextureRec(Texture2D texture, Rectangle r, const void *pixels)
+{
+    record("UpdateTextureRec", {double(texture.id), r.x, r.y, r.width, r.height});
+    // Grey and alpha pairs, as the font atlas holds them.
+    const unsigned char *p = static_cast<const unsigned char *>(pixels);
+    state().lastUpload.assign(p, p + size_t(r.width) * size_t(r.height) * 2);
+}
 void UpdateTexture(Texture2D texture, const void *pixels)
 {
     record("UpdateTexture", {double(texture.id)});
@@ -241,13 +302,23 @@ void DrawRectangleRec(Rectangle r, Color color)
 //------------------------------------------------------------------------------
 Font GetFontDefault()
 {
+    static GlyphInfo glyphs[224];
+    static Rectangle recs[224];
+    for (int i = 0; i < 224; ++i) {
+        glyphs[i] = GlyphInfo{32 + i, 0, 0, 0, Image{}};
+        recs[i] = Rectangle{float((i % 32) * 7), float((i / 32) * 11), 6, 10};
+    }
     Font f = {};
     f.baseSize = 10;
-    f.glyphCount = 95;
+    f.glyphCount = 224;
+    f.glyphs = glyphs;
+    f.recs = recs;
     f.texture.id = fake::DEFAULT_FONT_TEXTURE_ID;
     return f;
 }
-static Font fakeFont(const char *fileName, int fontSize)
+
+
+static Font fakeFont(const char *fileName, int fontSize, const int *codepoints, int codepointCount)
 {
     fake::State &s = state();
     std::string path = fileName ? fileName : "";
@@ -257,12 +328,31 @@ static Font fakeFont(const char *fileName, int fontSize)
     f.glyphCount = 95;
     f.texture = fake::newTexture(256, 256);
     s.fontLoads++;
+    auto file = s.fontFiles.find(path);
+    if (file != s.fontFiles.end()) {
+        std::vector<int> held = fake::fileCodepoints(file->second);
+        std::vector<int> table;
+        for (int i = 0; i < (codepoints ? codepointCount : 95); ++i) {
+            int cp = codepoints ? codepoints[i] : 32 + i;
+            if (fake::fileHas(held, cp)) table.push_back(cp);
+        }
+        f.glyphCount = int(table.size());
+        f.glyphPadding = 4;
+        f.glyphs = static_cast<GlyphInfo *>(fake::keep(std::calloc(table.size() + 1, sizeof(GlyphInfo))));
+        f.recs = static_cast<Rectangle *>(fake::keep(std::calloc(table.size() + 1, sizeof(Rectangle))));
+        for (size_t i = 0; i < table.size(); ++i) {
+            int advance = fake::glyphAdvance(table[i], fontSize);
+            f.glyphs[i].value = table[i];
+            f.glyphs[i].advanceX = advance;
+            f.recs[i] = Rectangle{float((i % 16) * 64), float((i / 16) * 64), float(advance), float(fontSize)};
+        }
+    }
     return f;
 }
 Font LoadFont(const char *fileName)
 {
     record("LoadFont", {}, fileName ? fileName : "");
-    return fakeFont(fileName, 32);
+    return fakeFont(fileName, 32, nullptr, 95);
 }
 Font LoadFontEx(const char *fileName, int fontSize, const int *codepoints, int codepointCount)
 {
@@ -270,7 +360,7 @@ Font LoadFontEx(const char *fileName, int fontSize, const int *codepoints, int c
     record("LoadFontEx", {double(fontSize), double(codepointCount)}, fileName ? fileName : "");
     s.lastFontSize = fontSize;
     s.lastCodepoints.assign(codepoints, codepoints ? codepoints + codepointCount : codepoints);
-    return fakeFont(fileName, fontSize);
+    return fakeFont(fileName, fontSize, codepoints, codepointCount);
 }
 void UnloadFont(Font font)
 {
@@ -280,6 +370,72 @@ void UnloadFont(Font font)
         state().fontUnloads++;
         fake::releaseTextureId(font.texture.id, "UnloadFont");
     }
+    fake::forget(font.glyphs);
+    fake::forget(font.recs);
+}
+unsigned char *LoadFileData(const char *fileName, int *dataSize)
+{
+    fake::State &s = state();
+    *dataSize = 0;
+    auto file = s.fontFiles.find(fileName ? fileName : "");
+    record("LoadFileData", {}, fileName ? fileName : "");
+    if (file == s.fontFiles.end() || file->second.empty()) return nullptr;
+    s.fileReads++;
+    auto *data = static_cast<unsigned char *>(std::malloc(file->second.size()));
+    std::memcpy(data, file->second.data(), file->second.size());
+    *dataSize = int(file->second.size());
+    return data;
+}
+void UnloadFileData(unsigned char *data) { std::free(data); }
+GlyphInfo *LoadFontData(const unsigned char *fileData, int dataSize, int fontSize, const int *codepoints,
+                        int codepointCount, int, int *glyphCount)
+{
+    fake::State &s = state();
+    std::vector<int> held = fake::fileCodepoints(std::string(reinterpret_cast<const char *>(fileData), size_t(dataSize)));
+    s.fontDataRequests.emplace_back(codepoints, codepoints + codepointCount);
+    std::vector<int> found;
+    for (int i = 0; i < codepointCount; ++i)
+        if (fake::fileHas(held, codepoints[i])) found.push_back(codepoints[i]);
+    auto *glyphs = static_cast<GlyphInfo *>(std::calloc(found.size() + 1, sizeof(GlyphInfo)));
+    for (size_t i = 0; i < found.size(); ++i) {
+        int advance = fake::glyphAdvance(found[i], fontSize);
+        GlyphInfo &g = glyphs[i];
+        g.value = found[i];
+        g.advanceX = advance;
+        g.offsetY = 1;
+        g.image.width = advance;
+        g.image.height = fontSize;
+        g.image.mipmaps = 1;
+        g.image.format = PIXELFORMAT_UNCOMPRESSED_GRAYSCALE;
+        g.image.data = std::malloc(size_t(advance) * size_t(fontSize));
+        std::memset(g.image.data, (found[i] & 0x7F) + 1, size_t(advance) * size_t(fontSize));
+    }
+    *glyphCount = int(found.size());
+    return glyphs;
+}
+void UnloadFontData(GlyphInfo *glyphs, int glyphCount)
+{
+    if (!glyphs) return;
+    for (int i = 0; i < glyphCount; ++i) std::free(glyphs[i].image.data);
+    std::free(glyphs);
+}
+int GetCodepointNext(const char *text, int *codepointSize)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    *codepointSize = 1;
+    if ((p[0] & 0xF8) == 0xF0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80) {
+        *codepointSize = 4;
+        return ((p[0] & 7) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    }
+    if ((p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        *codepointSize = 3;
+        return ((p[0] & 0xF) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    }
+    if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+        *codepointSize = 2;
+        return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    return (p[0] & 0x80) == 0 ? p[0] : 0x3F;
 }
 bool IsFontValid(Font font) { return font.texture.id != 0; }
 Vector2 MeasureTextEx(Font font, const char *text, float fontSize, float spacing)

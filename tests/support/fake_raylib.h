@@ -62,6 +62,18 @@ struct State {
     std::vector<int> lastCodepoints;      // code points passed to LoadFontEx
     int lastFontSize = 0;
 
+    // Font files with glyphs, by path: the UTF-8 text of the characters the
+    // file holds. LoadFont and LoadFontEx of such a path give a font with a
+    // glyph table (the characters asked for that the file holds); other
+    // paths give a font without glyph data, measured by the formula below.
+    // LoadFileData reads these, and LoadFontData rasterizes from them. A
+    // glyph is advance wide and fontSize high, advance = fontSize / 2, or
+    // fontSize for CJK (U+2E80 and up); its pixels are all (code point & 0x7F) + 1.
+    std::map<std::string, std::string> fontFiles;
+    std::vector<std::vector<int>> fontDataRequests; // code points asked of LoadFontData, per call
+    int fileReads = 0;
+    std::vector<void *> fontAllocations;  // freed by reset()
+
     // Audio: live music streams and sounds by their fake buffer address.
     std::set<const void *> liveMusic, liveSounds, playingSounds;
     int musicLoads = 0, musicUnloads = 0, soundLoads = 0, soundUnloads = 0;
@@ -88,7 +100,11 @@ void record(const std::string &fn, std::vector<double> args, const std::string &
 Texture newTexture(int width, int height);
 void releaseTextureId(unsigned id, const char *by);
 
-// The id of the stand-in's built-in font texture (never released).
+// The id of the stand-in's built-in font texture (never released). Its
+// glyphs are U+0020..U+00FF, 10 high, 6 wide, with no advance (as raylib's).
 constexpr unsigned DEFAULT_FONT_TEXTURE_ID = 999999;
+
+// Glyph advance of the stand-in's font files, in pixels at fontSize.
+int glyphAdvance(int codepoint, int fontSize);
 
 } // namespace fake
