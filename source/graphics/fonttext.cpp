@@ -355,7 +355,7 @@ void resolve(FontGlyphs &f, const std::vector<int> &pending)
         if (wantsGlyph(cp)) wanted.push_back(cp);
         else *slotOf(f, cp) = SLOT_NONE;
     }
-    if (!f.builtin) {
+    if (!f.builtin && !wanted.empty()) {
         wanted = addFromFile(f, ownFile(f), wanted);
         if (!wanted.empty() && startupPath != f.path) wanted = addFromFile(f, startupFontFile(), wanted);
     }
