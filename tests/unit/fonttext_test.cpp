@@ -5,6 +5,7 @@
 #include "dialogs/dialogtext.h"
 #include "graphics/fonttext.h"
 #include "graphics/scriptdraw.h"
+#include "resources/resources.h"
 #include "support/engine_fixture.h"
 
 #include <string>
@@ -77,7 +78,7 @@ protected:
     void loadFonts(const char *path = "game.ttf")
     {
         captureStdout([&] {
-            textFont = loadFallbackFont("start.ttf");
+            textFont = loadStartupFont("start.ttf");
             loadTextFont(path);
         });
     }
