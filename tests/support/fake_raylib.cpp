@@ -246,13 +246,6 @@ void UnloadTexture(Texture2D texture)
 }
 bool IsTextureValid(Texture2D texture) { return texture.id != 0 && state().liveTextures.count(texture.id) > 0; }
 void SetTextureFilter(Texture2D texture, int filter) { record("SetTextureFilter", {double(texture.id), double(filter)}); }
-Texture2D LoadTextureFromImage(Image image)
-{
-    Texture t = fake::newTexture(image.width, image.height);
-    t.format = image.format;
-    record("LoadTextureFromImage", {double(t.id), double(image.width), double(image.height), double(image.format)});
-    return t;
-}
 void UpdateTextureRec(Texture2D texture, Rectangle r, const void *pixels)
 {
     record("UpdateTextureRec", {double(texture.id), r.x, r.y, r.width, r.height});
