@@ -271,24 +271,27 @@ TEST_F(FontTextTest, TheIndexFindsWhatRaylibsLinearSearchFinds)
 
 TEST_F(FontTextTest, AFullFontFallsBackWithOneLogLine)
 {
-    // At size 400 a page holds four glyphs: 64 fill the sixteen pages.
-    std::string many;
-    for (int cp = 0x4E00; cp < 0x4E00 + 70; ++cp) many += std::string(1, char(0xE0 | (cp >> 12))) +
-                                                   char(0x80 | ((cp >> 6) & 0x3F)) + char(0x80 | (cp & 0x3F));
-    fake::state().fontFiles["big.ttf"] = ASCII + many;
+    // A large font fills the sixteen pages with a few glyphs each.
     scale = 10.0f;
+    const int size = fontSizeForScale(scale);
+    const int perRow = GLYPH_PAGE_SIZE / (size + 8);
+    const int fit = perRow * perRow * GLYPH_PAGES_PER_FONT;
+    std::string many;
+    for (int cp = 0x4E00; cp < 0x4E00 + fit + 6; ++cp)
+        many += std::string(1, char(0xE0 | (cp >> 12))) + char(0x80 | ((cp >> 6) & 0x3F)) + char(0x80 | (cp & 0x3F));
+    fake::state().fontFiles["big.ttf"] = ASCII + many;
     loadFonts("big.ttf");
     const std::string out = captureStdout([&] {
-        prepareFontText(textFont, many.substr(0, 3 * 60).c_str());
+        prepareFontText(textFont, many.substr(0, 3 * size_t(fit - 4)).c_str());
         prepareFontText(textFont, many.c_str());
-        measureFontText(textFont, many.c_str(), 400, 1);
+        measureFontText(textFont, many.c_str(), float(size), 1);
     });
     EXPECT_EQ(logLines(out), std::vector<std::string>{
                                  "Font has no room for more glyphs (16 pages of 1024 x 1024 pixels); characters it "
                                  "lacks from now on show from raylib's font or as ?: big.ttf"});
     EXPECT_EQ(fontGlyphPageCount(textFont), GLYPH_PAGES_PER_FONT);
-    EXPECT_EQ(fontGlyphSource(textFont, 0x4E00 + 63), FONT_GLYPH_ADDED);
-    EXPECT_EQ(fontGlyphSource(textFont, 0x4E00 + 64), FONT_GLYPH_NONE);
+    EXPECT_EQ(fontGlyphSource(textFont, 0x4E00 + fit - 1), FONT_GLYPH_ADDED);
+    EXPECT_EQ(fontGlyphSource(textFont, 0x4E00 + fit), FONT_GLYPH_NONE);
     EXPECT_EQ(fake::state().liveTextures.size(), size_t(1 + GLYPH_PAGES_PER_FONT)) << "the atlas and the pages";
 }
 
