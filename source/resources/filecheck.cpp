@@ -37,7 +37,9 @@ bool readableFile(const std::string &path, uint64_t &size, FileCheck &why)
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        why = verdict(FileVerdict::Unreadable, "is not a regular file");
+        // A FIFO, a device or a socket: raylib's read would wait for a writer
+        // for ever, or never end.
+        why = refused("it is not a regular file");
         return false;
     }
     if (info.st_size <= 0) {
@@ -527,9 +529,13 @@ FileCheck checkFontFile(const std::string &path)
 {
     bool trueType = hasFileExtension(path, ".ttf") || hasFileExtension(path, ".otf");
     bool bmfont = hasFileExtension(path, ".fnt");
-    if (!trueType && !bmfont) return FileCheck{};
     FileCheck why;
     uint64_t size = 0;
+    if (!trueType && !bmfont) {
+        // Read by raylib's image loader: only a file it would wait on is refused.
+        if (!readableFile(path, size, why) && why.verdict == FileVerdict::Refused) return why;
+        return FileCheck{};
+    }
     std::ifstream in;
     if (!openReadable(path, in, size, why)) return why;
     std::vector<unsigned char> data(size);
@@ -551,9 +557,9 @@ FileCheck checkImageFile(const std::string &path)
     uint64_t size = 0;
     std::ifstream in;
     if (!openReadable(path, in, size, why)) {
-        // Only a DDS file is told apart here; raylib refuses other unreadable
-        // images with its own warning.
-        return hasFileExtension(path, ".dds") ? why : FileCheck{};
+        // Only a DDS file and a file raylib would wait on are told apart
+        // here; raylib refuses other unreadable images with its own warning.
+        return hasFileExtension(path, ".dds") || why.verdict == FileVerdict::Refused ? why : FileCheck{};
     }
     std::string problem = imageSizeProblem(in, path);
     if (problem.empty() && hasFileExtension(path, ".dds")) problem = ddsProblem(in, size);

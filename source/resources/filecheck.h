@@ -10,7 +10,8 @@
 //
 // Files that cannot be read at all (missing, a directory, empty) are left to
 // raylib, which refuses them with its own warning; the checks report them
-// as unreadable so that callers need not ask twice.
+// as unreadable so that callers need not ask twice. A FIFO, device or socket
+// in a file's place is refused: raylib's read would wait on it for ever.
 #pragma once
 
 #include <cstdint>

@@ -234,6 +234,14 @@ bool pathExists(const char *path)
     return stat(path, &info) == 0;
 }
 
+// A FIFO, device or socket at the path: reading it as a script would wait
+// for a writer for ever, or never end.
+bool specialFile(const char *path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 } // namespace
 
 size_t scriptMemoryInUse() { return scriptMemoryUsed; }
@@ -360,6 +368,11 @@ int luaInit(const char *scriptPath)
         debugWriteln("Script file not found! Exiting.");
         scriptErrors.loadError = std::string(path) + ": script file not found";
         return EXIT_FILE_NOT_FOUND;
+    }
+    if (specialFile(path.c_str())) {
+        scriptErrors.loadError = path + ": the script is not a regular file";
+        debugWriteln("Lua error: ", scriptErrors.loadError);
+        return EXIT_SCRIPT_ERROR;
     }
     if (luaL_loadfilex(L, path.c_str(), SCRIPT_CHUNK_MODE) != LUA_OK) {
         scriptErrors.loadError = scriptLoadMessage(path, errorText(L));

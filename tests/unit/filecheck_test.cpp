@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -349,6 +350,31 @@ TEST_F(FileCheckTest, ImagesAboveTheSizeLimitAreRefusedFromTheirHeader)
         {"short file", "short.qoi", "qoif", FileVerdict::Readable, ""},
     };
     for (const FileCase &c : cases) check(c, checkImageFile);
+}
+
+// raylib's read of a FIFO waits for a writer for ever: every check refuses
+// a file that is not a regular file (a folder stays raylib's to refuse).
+TEST_F(FileCheckTest, AFifoInAFilesPlaceIsRefused)
+{
+    struct Row {
+        const char *name;
+        FileCheck (*checker)(const std::string &);
+    };
+    const Row rows[] = {{"pipe.png", checkImageFile}, {"pipe.qoi", checkImageFile}, {"pipe.dds", checkImageFile},
+                        {"pipe.ttf", checkFontFile},  {"pipe.png", checkFontFile},  {"pipe.wav", checkSoundFile},
+                        {"pipe.ogg", checkSoundFile}, {"pipe.mp3", checkSoundFile}};
+    const std::string path = dir() + "fifo";
+    mkdir(path.c_str(), 0755);
+    for (const Row &row : rows) {
+        const std::string file = path + "/" + row.name;
+        if (access(file.c_str(), F_OK) != 0) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
+        const FileCheck got = row.checker(file);
+        EXPECT_EQ(static_cast<int>(got.verdict), static_cast<int>(FileVerdict::Refused)) << row.name;
+        EXPECT_EQ(got.reason, "it is not a regular file") << row.name;
+    }
+    EXPECT_EQ(static_cast<int>(checkImageFile(dir()).verdict), static_cast<int>(FileVerdict::Readable));
 }
 
 TEST_F(FileCheckTest, RefusedImageNeverReachesRaylib)

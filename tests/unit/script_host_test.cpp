@@ -20,6 +20,12 @@ protected:
         if (lines) *lines = logLines(out);
         return result;
     }
+    std::string fifo(const std::string &name)
+    {
+        const std::string path = dir() + name;
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
     std::vector<std::string> eventLoop()
     {
         return logLines(captureStdout(luaEventLoop));
@@ -74,6 +80,8 @@ TEST_F(ScriptHostTest, ReportsEachKindOfFailure)
         {file("table.lua", "error({})"), EXIT_SCRIPT_ERROR, "Lua error: "},
         {file("number.lua", "error(42)"), EXIT_SCRIPT_ERROR, "Lua error: 42"},
         {dir(), EXIT_SCRIPT_ERROR, ""},
+        // Reading a FIFO would wait for a writer for ever.
+        {fifo("pipe.lua"), EXIT_SCRIPT_ERROR, "Lua error: " + dir() + "pipe.lua: the script is not a regular file"},
     };
     for (const Row &row : rows) {
         std::vector<std::string> lines;
