@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +25,10 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        dir = ::testing::TempDir() + "emaki-ui-animation-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // The process id keeps apart runs of the same test in other build
+        // folders at the same time.
+        dir = ::testing::TempDir() + "emaki-ui-animation-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
