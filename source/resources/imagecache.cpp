@@ -297,8 +297,20 @@ bool takeImage(ImageCache &cache, const std::string &path, Image &image, std::st
 
 namespace {
 
-// Held by pointer: the workers are handed the cache itself, never this.
-std::unique_ptr<ImageCache> engineCache;
+// Held by pointer: the workers are handed the cache itself, never this. A
+// process that ends with exit() while the cache runs (raylib's fatal line)
+// joins the workers here rather than terminating on running threads.
+struct EngineCache {
+    std::unique_ptr<ImageCache> cache;
+    ~EngineCache()
+    {
+        if (cache) stopImageCache(*cache);
+    }
+    explicit operator bool() const { return cache != nullptr; }
+    ImageCache &operator*() const { return *cache; }
+    ImageCache *operator->() const { return cache.get(); }
+};
+EngineCache engineCache;
 
 Image decodeWithRaylib(const char *path) { return LoadImage(path); }
 
@@ -336,7 +348,7 @@ unsigned predictionWorkerCount()
 void startImagePrediction()
 {
     if (engineCache || !predictionWanted()) return;
-    engineCache = std::make_unique<ImageCache>();
+    engineCache.cache = std::make_unique<ImageCache>();
     startImageCache(*engineCache, predictionWorkerCount(), IMAGE_CACHE_BUDGET,
                     ImageCodec{decodeWithRaylib, releaseWithRaylib, raylibImageBytes});
 }
@@ -356,10 +368,10 @@ void stopImagePrediction()
             std::fflush(stderr);
         }
     }
-    engineCache.reset();
+    engineCache.cache.reset();
 }
 
-bool imagePredictionRunning() { return engineCache != nullptr; }
+bool imagePredictionRunning() { return static_cast<bool>(engineCache); }
 
 void predictScriptImages(const std::string &scriptPath)
 {
