@@ -67,15 +67,18 @@ void setFrameRate(int fps)
     pacing = Pacing{true, NS_PER_S / fps, 0, poll};
 }
 
+long long nextFrameDeadline(long long lastDeadline, long long now, long long period)
+{
+    long long deadline = lastDeadline + period;
+    return lastDeadline == 0 || now - deadline > period ? now : deadline;
+}
+
 void endFrame()
 {
     EndDrawing();
     if (!pacing.active) return;
     const int64_t now = monotonicNow();
-    pacing.deadline += pacing.period;
-    // A frame later than a whole period starts the count again from now
-    // instead of hurrying the frames after it; a smaller delay is made up.
-    if (now - pacing.deadline > pacing.period) pacing.deadline = now;
+    pacing.deadline = nextFrameDeadline(pacing.deadline, now, pacing.period);
     if (pacing.deadline > now) sleepUntil(pacing.deadline);
     pacing.pollEvents();
 }

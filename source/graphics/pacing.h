@@ -17,3 +17,10 @@ void setFrameRate(int fps);
 
 // EndDrawing, then the wait for the frame's deadline when the engine paces.
 void endFrame();
+
+// The deadline of the frame that ends now (nanoseconds on one clock), one
+// period after the last one. A frame late by less than a period keeps it (the
+// next frame makes the time up); one later than that starts the count again
+// from now, instead of hurrying the frames after it. The first frame (last
+// deadline 0) starts the count.
+long long nextFrameDeadline(long long lastDeadline, long long now, long long period);
