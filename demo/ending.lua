@@ -16,6 +16,12 @@ local chapter = story.run(function()
     local x, y = story.at(0.62, 0.64)
     drawCharacter(x, y, 0.8, 0)
     story.say({"[Mira] Morning. The sea is flat as a plate, and the lamp has done its work."})
+    -- A page in two more languages: the Japanese comes from the CJK font,
+    -- everything it lacks (the Latin letters, the name) from the start-up font.
+    loadFont("assets/fonts/DroidSansFallbackFull.ttf")
+    story.mark("languages")
+    story.say({"[Mira] Merci, Zoë — à bientôt au café du port. 灯台の火は、今夜もまた海を照らします。"})
+    loadFont("assets/fonts/DejaVuSerif-Bold.ttf")
     showTitle = true
     story.mark("the end")
     local answer = story.ask({"Thank you for playing."}, {"Back to the title", "Quit"})

@@ -5,8 +5,9 @@ Backgrounds (1280x720), characters with alpha, the dialog panel (a nine-slice
 image with 32 px borders), the end-of-page indicator, the window icon, HUD and
 menu images, a looping rain overlay (rain/rain-001.png ...), two loopable music
 tracks and three sound effects (WAV), a short intro video (uncompressed 4:2:0
-in AVI, which libVLC plays with its own plugins) and a copy of the DejaVu fonts. Everything is drawn from code
-and is deterministic, so two runs give the same files.
+in AVI, which libVLC plays with its own plugins) and copies of the DejaVu fonts
+and of Droid Sans Fallback (for Japanese). Everything is drawn from code and is
+deterministic, so two runs give the same files.
 
 Usage: make_assets.py [--if-needed] [OUTDIR]   (default: the assets/ folder beside tools/)
 With --if-needed, a complete set already in OUTDIR is kept as it is.
@@ -647,24 +648,27 @@ def video_intro(path, w=256, h=144, fps=20, seconds=3):
 
 
 # ---------------------------------------------------------------------------
-# Fonts: copied from the system's DejaVu package
+# Fonts: copied from the system's DejaVu and Droid Sans Fallback packages
 # ---------------------------------------------------------------------------
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/local/share/fonts/dejavu",
-             "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF"]
+             "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+             "/usr/share/fonts/truetype/droid", "/usr/local/share/fonts/droid"]
+FONT_PACKAGES = {"DejaVuSans.ttf": "fonts-dejavu-core", "DejaVuSerif-Bold.ttf": "fonts-dejavu-core",
+                 "DroidSansFallbackFull.ttf": "fonts-droid-fallback"}
 
 
 def copy_fonts(folder):
     os.makedirs(folder, exist_ok=True)
-    for name in ("DejaVuSans.ttf", "DejaVuSerif-Bold.ttf"):
+    for name, package in FONT_PACKAGES.items():
         for d in FONT_DIRS:
             src = os.path.join(d, name)
             if os.path.exists(src):
                 shutil.copyfile(src, os.path.join(folder, name))
                 break
         else:
-            print("make_assets: %s not found (install fonts-dejavu-core); text falls back to raylib's font"
-                  % name, file=sys.stderr)
+            print("make_assets: %s not found (install %s); its text falls back to another font or ?"
+                  % (name, package), file=sys.stderr)
 
 
 # ---------------------------------------------------------------------------
@@ -698,7 +702,7 @@ def make_all(out):
         f.write(STAMP)
 
 
-STAMP = "demo assets 3\n"  # raised whenever the set of assets changes
+STAMP = "demo assets 4\n"  # raised whenever the set of assets changes
 
 
 def ensure(out):

@@ -43,11 +43,13 @@ struct GlyphPlace {
 };
 
 struct FontGlyphs {
+    unsigned textureId = 0;
     const GlyphInfo *glyphData = nullptr; // the font's own table, to tell fonts apart
     int baseSize = 0;
     int tableCount = 0;                   // places[0 .. tableCount) are the font's own glyphs
     int32_t questionSlot = 0;             // what raylib shows for a code point it lacks
     bool builtin = false;                 // raylib's built-in font: gets no pages
+    bool asciiOwn = false;                // its table holds every printable ASCII character
     std::string path;
     bool fileRead = false;
     std::vector<unsigned char> file;
@@ -60,6 +62,7 @@ struct FontGlyphs {
 };
 
 std::map<unsigned, FontGlyphs> fontRecords;
+FontGlyphs *lastRecord = nullptr; // the record recordOf found last, asked for again word after word
 std::string startupPath;
 bool startupRead = false;
 std::vector<unsigned char> startupFile;
@@ -125,6 +128,12 @@ const GlyphPlace &placeOf(FontGlyphs &f, int cp)
 // Records
 //----------------------------------------------------------------------------
 
+void forgetRecords()
+{
+    fontRecords.clear();
+    lastRecord = nullptr;
+}
+
 void releasePages(FontGlyphs &f)
 {
     for (Texture &page : f.pages) releaseTexture(page);
@@ -140,8 +149,11 @@ bool hasGlyphData(const Font &font)
 FontGlyphs *recordOf(const Font &font)
 {
     if (!hasGlyphData(font)) return nullptr;
+    if (lastRecord != nullptr && lastRecord->textureId == font.texture.id && lastRecord->glyphData == font.glyphs)
+        return lastRecord;
     auto it = fontRecords.find(font.texture.id);
-    if (it != fontRecords.end() && it->second.glyphData == font.glyphs) return &it->second;
+    if (it != fontRecords.end() && it->second.glyphData == font.glyphs) return lastRecord = &it->second;
+    lastRecord = nullptr;
     if (it != fontRecords.end()) {
         // The texture name came back with another font: the old record's font
         // is gone.
@@ -149,6 +161,7 @@ FontGlyphs *recordOf(const Font &font)
         fontRecords.erase(it);
     }
     FontGlyphs &f = fontRecords[font.texture.id];
+    f.textureId = font.texture.id;
     f.glyphData = font.glyphs;
     f.baseSize = font.baseSize;
     f.tableCount = font.glyphCount;
@@ -174,7 +187,10 @@ FontGlyphs *recordOf(const Font &font)
             f.astral.try_emplace(cp, i);
         }
     }
-    return &f;
+    f.asciiOwn = true;
+    for (int cp = 0x20; cp < 0x7F; ++cp)
+        if (f.bmp[static_cast<size_t>(cp)] < 0) f.asciiOwn = false;
+    return lastRecord = &f;
 }
 
 //----------------------------------------------------------------------------
@@ -368,6 +384,14 @@ void resolve(FontGlyphs &f, const std::vector<int> &pending)
 // own table.
 bool lookUpText(FontGlyphs &f, const char *text)
 {
+    // ASCII alone, in a font whose table has it all, is the font's own: a
+    // byte scan says so without the index (control characters are never
+    // looked for and show as raylib shows them).
+    if (f.asciiOwn) {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+        while (*p != 0 && *p < 0x80) ++p;
+        if (*p == 0) return false;
+    }
     bool outside = false;
     std::vector<int> pending;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0;) {
@@ -495,17 +519,18 @@ void releaseFontGlyphs(const Font &font)
     if (it == fontRecords.end()) return;
     releasePages(it->second);
     fontRecords.erase(it);
+    lastRecord = nullptr;
 }
 
 void releaseAllFontGlyphs()
 {
     for (auto &[id, f] : fontRecords) releasePages(f);
-    fontRecords.clear();
+    forgetRecords();
 }
 
 void resetFontText()
 {
-    fontRecords.clear();
+    forgetRecords();
     setStartupFontFile("");
 }
 
