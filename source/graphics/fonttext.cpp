@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +63,10 @@ struct FontGlyphs {
 };
 
 std::map<unsigned, FontGlyphs> fontRecords;
+// The file each font was loaded from, by atlas texture; kept apart from the
+// records so that a record made later (after running out of memory while
+// making it) still finds its file.
+std::map<unsigned, std::string> fontPaths;
 FontGlyphs *lastRecord = nullptr; // the record recordOf found last, asked for again word after word
 std::string startupPath;
 bool startupRead = false;
@@ -131,6 +136,7 @@ const GlyphPlace &placeOf(FontGlyphs &f, int cp)
 void forgetRecords()
 {
     fontRecords.clear();
+    fontPaths.clear();
     lastRecord = nullptr;
 }
 
@@ -160,12 +166,15 @@ FontGlyphs *recordOf(const Font &font)
         releasePages(it->second);
         fontRecords.erase(it);
     }
-    FontGlyphs &f = fontRecords[font.texture.id];
+    // Made aside and put in place whole, so running out of memory leaves no
+    // half-made record behind.
+    FontGlyphs f;
     f.textureId = font.texture.id;
     f.glyphData = font.glyphs;
     f.baseSize = font.baseSize;
     f.tableCount = font.glyphCount;
     f.builtin = font.texture.id == GetFontDefault().texture.id;
+    if (auto path = fontPaths.find(font.texture.id); path != fontPaths.end()) f.path = path->second;
     f.bmp.assign(0x10000, SLOT_UNKNOWN);
     f.places.resize(static_cast<size_t>(font.glyphCount));
     for (int i = 0; i < font.glyphCount; ++i) {
@@ -190,7 +199,7 @@ FontGlyphs *recordOf(const Font &font)
     f.asciiOwn = true;
     for (int cp = 0x20; cp < 0x7F; ++cp)
         if (f.bmp[static_cast<size_t>(cp)] < 0) f.asciiOwn = false;
-    return lastRecord = &f;
+    return lastRecord = &fontRecords.insert_or_assign(font.texture.id, std::move(f)).first->second;
 }
 
 //----------------------------------------------------------------------------
@@ -400,14 +409,21 @@ bool lookUpText(FontGlyphs &f, const char *text)
         p += size;
         int32_t *slot = slotOf(f, cp);
         if (*slot == SLOT_UNKNOWN) {
-            *slot = SLOT_PENDING;
             pending.push_back(cp);
+            *slot = SLOT_PENDING;
         } else if (*slot >= f.tableCount) {
             outside = true;
         }
     }
     if (pending.empty()) return outside;
-    resolve(f, pending);
+    try {
+        resolve(f, pending);
+    } catch (...) {
+        // Out of memory: what was not found yet is looked for next time.
+        for (int cp : pending)
+            if (int32_t *slot = slotOf(f, cp); *slot == SLOT_PENDING) *slot = SLOT_UNKNOWN;
+        throw;
+    }
     for (int cp : pending)
         if (*slotOf(f, cp) >= f.tableCount) outside = true;
     return outside;
@@ -499,9 +515,11 @@ void drawGlyphs(FontGlyphs &f, const char *text, Vector2 position, float fontSiz
 
 void rememberFontFile(const Font &font, const char *path)
 {
+    if (!hasGlyphData(font)) return;
+    const std::string file = path != nullptr ? path : "";
+    fontPaths[font.texture.id] = file;
     FontGlyphs *f = recordOf(font);
-    if (f == nullptr) return;
-    f->path = path != nullptr ? path : "";
+    f->path = file;
     f->fileRead = false;
     f->file.clear();
 }
@@ -515,6 +533,7 @@ void setStartupFontFile(const char *path)
 
 void releaseFontGlyphs(const Font &font)
 {
+    fontPaths.erase(font.texture.id);
     auto it = fontRecords.find(font.texture.id);
     if (it == fontRecords.end()) return;
     releasePages(it->second);

@@ -52,11 +52,11 @@ void loadTextFont(const char *path)
 {
     std::array<int, FONT_CODEPOINT_COUNT> codepoints = fontCodepoints();
     Font loaded = loadFontFileEx(path, fontSizeForScale(scale), codepoints.data(), FONT_CODEPOINT_COUNT);
-    rememberFontFile(loaded, path);
     // The font replaced would otherwise stay allocated with nothing to reach it.
     releaseFontGlyphs(textFont);
     releaseFont(textFont);
     textFont = loaded;
+    rememberFontFile(textFont, path);
 }
 
 void unloadTextFont()

@@ -7,6 +7,7 @@
 #include "graphics/scriptdraw.h"
 #include "resources/resources.h"
 #include "support/engine_fixture.h"
+#include "unit/alloc_failure.h"
 
 #include <string>
 #include <vector>
@@ -314,6 +315,27 @@ TEST_F(FontTextTest, PagesAreReleasedWithTheirFont)
     EXPECT_EQ(liveTextureCount, 0);
     EXPECT_EQ(fake::state().badReleases, 0);
     EXPECT_TRUE(fake::state().liveTextures.empty());
+}
+
+// Running out of memory while a new font's index is made is a Lua error: the
+// font is the text font all the same (nothing leaks), and its index is made
+// whole the next time text needs it.
+TEST_F(FontTextTest, OutOfMemoryWhileIndexingAFontLeavesItUsable)
+{
+    captureStdout([&] { textFont = loadStartupFont("start.ttf"); });
+    openState();
+    std::string error;
+    {
+        FailLargeAllocations fail(128 * 1024); // the index of the first 65,536 code points is 256 KiB
+        error = run("loadFont('game.ttf')");
+        EXPECT_GT(fail.refused(), 0);
+    }
+    EXPECT_NE(error.find("loadFont"), std::string::npos) << error;
+    EXPECT_NE(error.find("memory"), std::string::npos) << error;
+    EXPECT_EQ(fake::callsNamed("LoadFontEx").size(), 1u);
+    EXPECT_EQ(liveTextureCount, 1) << "the start-up font released, the new one held";
+    EXPECT_EQ(measureFontText(textFont, "日本", 40, 1).x, 81);
+    EXPECT_EQ(fontGlyphSource(textFont, 0x65E5), FONT_GLYPH_ADDED);
 }
 
 //----------------------------------------------------------------------------
