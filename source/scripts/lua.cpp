@@ -48,9 +48,9 @@ std::string runningScript;
 // returns is out of reach.
 //
 // A count hook runs every HOOK_INSTRUCTIONS Lua instructions and adds the
-// time since it last ran (or since an engine function returned) to the
-// call's Lua time. Engine functions stop the count while they run, so a
-// script waiting for a load or a video is never charged for it. Past the
+// time since it last ran (or since a load returned) to the call's time.
+// The engine functions that load files or play a video stop the count while
+// they run, so a script waiting for them is never charged for it. Past the
 // limit the hook raises on every instruction, so a script that catches the
 // error in a loop is stopped again at once.
 using Clock = std::chrono::steady_clock;
@@ -81,7 +81,7 @@ void callLimitHook(lua_State *state, lua_Debug *)
     std::snprintf(limit, sizeof limit, "%g", scriptCallLimit);
     // Level 0 inside a hook is the Lua function that was running.
     luaL_where(state, 0);
-    lua_pushfstring(state, "the script ran Lua code for %s seconds without returning to the engine, the limit for one call",
+    lua_pushfstring(state, "the script ran for %s seconds without returning to the engine, the limit for one call",
                     limit);
     lua_concat(state, 2);
     lua_error(state);
@@ -144,16 +144,33 @@ int panic(lua_State *state)
 // list or text) becomes a Lua error naming the function instead of unwinding
 // through Lua's C frames. A Lua error raised by the function passes through
 // untouched: nothing here has a destructor.
-// The function's own time is not counted against the script call's limit
-// (a Lua error raised by it skips the resume; the next hook starts counting
-// again).
 int guardedCall(lua_State *state)
 {
     lua_CFunction fn = lua_tocfunction(state, lua_upvalueindex(1));
+    return luaGuard(state, [state, fn] { return fn(state); });
+}
+
+// The same for the functions that wait for the engine: loading a file or
+// playing a video. Their time is not counted against the script call's limit
+// (a Lua error raised by one skips the resume; the next hook starts counting
+// again). The quick functions (drawing, input) count like Lua code: a loop
+// that draws without end is as stuck as an empty one.
+int guardedWaitingCall(lua_State *state)
+{
     pauseScriptClock();
-    int results = luaGuard(state, [state, fn] { return fn(state); });
+    int results = guardedCall(state);
     resumeScriptClock();
     return results;
+}
+
+// The functions that load files or play a video.
+bool waitsForTheEngine(lua_CFunction fn)
+{
+    for (lua_CFunction waiting : {luaL_loadUIAnimation, luaL_setDialogBoxBackground,
+                                  luaL_setDialogBoxEndIndicatorTexture, luaL_playVideo, luaL_loadMusic, luaL_playSfx,
+                                  luaL_loadCharacter, luaL_loadBackground, luaL_loadFont, luaL_loadTexture})
+        if (fn == waiting) return true;
+    return false;
 }
 
 // Registered in this order; setFont and loadFont share one function.
@@ -286,7 +303,7 @@ void luaL_loader(lua_State *state)
             lua_getglobal(state, first->name);
         } else {
             lua_pushcfunction(state, fn.func);
-            lua_pushcclosure(state, guardedCall, 1);
+            lua_pushcclosure(state, waitsForTheEngine(fn.func) ? guardedWaitingCall : guardedCall, 1);
         }
         lua_setglobal(state, fn.name);
     }

@@ -62,11 +62,11 @@ int scriptMemoryKB();
 extern size_t scriptMemoryLimit;
 constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t{512} << 20;
 
-// The most seconds of Lua code one script call may run: the main chunk of a
-// script file or one EventLoop call. A call past it is stopped with a Lua error naming the limit, so a
-// script caught in a loop cannot freeze the window for good. Only time in Lua
-// code counts: time inside the engine's own functions (loading files, playing
-// a video) does not. Tests lower it.
+// The most seconds one script call may run: the main chunk of a script file
+// or one EventLoop call. A call past it is stopped with a Lua error naming
+// the limit, so a script caught in a loop cannot freeze the window for good.
+// Time inside the engine functions that load files or play a video does not
+// count. Tests lower it.
 extern double scriptCallLimit;
 constexpr double DEFAULT_SCRIPT_CALL_LIMIT = 10.0;
 

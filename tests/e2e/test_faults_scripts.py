@@ -113,7 +113,7 @@ GAME_CASES = [
     Case("a loop waiting for a key inside EventLoop",
          "while not isKeyDown(257) do end",
          poll="frames >= 2",
-         expect=[re.compile(r"^" + re.escape(ENGINE) + r"Error in EventLoop: game\.lua:\d+: the script ran Lua code "
+         expect=[re.compile(r"^" + re.escape(ENGINE) + r"Error in EventLoop: game\.lua:\d+: the script ran "
                             r"for 10 seconds without returning to the engine, the limit for one call$")],
          answer=9999),
     # 250 references to one 8 MiB string: the engine's copies count against

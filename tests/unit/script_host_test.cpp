@@ -259,13 +259,14 @@ TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
         ~LimitScope() { scriptCallLimit = saved; }
     } limit;
     scriptCallLimit = 0.2;
-    const std::string stopped = ": the script ran Lua code for 0.2 seconds without returning to the engine, the "
+    const std::string stopped = ": the script ran for 0.2 seconds without returning to the engine, the "
                                 "limit for one call";
     struct Row {
         const char *name, *loop;
     };
     const Row rows[] = {
         {"plain loop", "while not isKeyDown(257) do end"},
+        {"loop that draws", "while true do drawText('x', 0, 0) end"},
         {"loop that catches the error", "while true do pcall(function() while true do end end) end"},
         {"coroutine", "coroutine.wrap(function() while true do end end)()"},
         {"metamethod called by the engine", "drawText('x', 0, 0, 20, setmetatable({}, {__index = function() "
