@@ -215,10 +215,10 @@ bool pointerMoved()
     return delta.x != 0.0f || delta.y != 0.0f;
 }
 
-void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Font font, float fontSize,
-                float shadow, Texture background, float sightHeight)
+void choiceStep(const std::vector<std::string> &labels, int &selected, Font font, float fontSize, float shadow,
+                Texture background, float sightHeight)
 {
-    const long long n = static_cast<long long>(choices.size());
+    const long long n = static_cast<long long>(labels.size());
     const Rectangle choiceWindow = choiceWindowRect(n);
     draw9SliceTexture(background, choiceWindow, CHOICE_BORDER, white);
 
@@ -229,9 +229,9 @@ void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Fo
     for (long long i = 0; i < n; ++i) {
         const Rectangle choiceRect = choiceLabelRect(choiceWindow, i);
         const bool hovered = CheckCollisionPointRec(mousePos, choiceRect);
-        if (hovered && pointing) selectedChoice = static_cast<int>(i);
+        if (hovered && pointing) selected = static_cast<int>(i);
 
-        const std::string &label = choices[static_cast<size_t>(i)];
+        const std::string &label = labels[static_cast<size_t>(i)];
         const Vector2 textSize = measureFontText(font, label.c_str(), fontSize, textSpacing);
         const Vector2 textPos = {choiceRect.x + (choiceRect.width - textSize.x) * 0.5f,
                                  choiceRect.y + (choiceHeight - textSize.y) * 0.5f};
@@ -241,7 +241,7 @@ void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Fo
         const bool inSight = textPos.y + textSize.y + shadow + fontSize > 0.0f &&
                              textPos.y - fontSize < sightHeight;
         if (inSight)
-            drawShadowedText(font, label, textPos, fontSize, shadow, i == selectedChoice ? selectedYellow : white);
+            drawShadowedText(font, label, textPos, fontSize, shadow, i == selected ? selectedYellow : white);
 
         if (hovered && mouseClicked) {
             currentPage += 1;
@@ -251,8 +251,158 @@ void choiceStep(const std::vector<std::string> &choices, int &selectedChoice, Fo
     }
 
     if (n > 0) {
-        if (IsKeyPressed(KEY_CODE_DOWN)) selectedChoice = wrapIndex(static_cast<long long>(selectedChoice) + 1, n);
-        if (IsKeyPressed(KEY_CODE_UP)) selectedChoice = wrapIndex(static_cast<long long>(selectedChoice) - 1 + n, n);
+        if (IsKeyPressed(KEY_CODE_DOWN)) selected = wrapIndex(static_cast<long long>(selected) + 1, n);
+        if (IsKeyPressed(KEY_CODE_UP)) selected = wrapIndex(static_cast<long long>(selected) - 1 + n, n);
+    }
+}
+
+//----------------------------------------------------------------------------
+// The steps of a dialog frame
+//----------------------------------------------------------------------------
+
+// Where this frame draws: the box at the bottom of the configured window, the
+// text inside it, and the sizes that follow the display scale.
+struct DialogLayout {
+    Font font;
+    long long W, H; // the configured window size
+    Sight sight;    // what can be seen of the window
+    Rectangle box;
+    float textX, textY, textWidth;
+    float fontSize, shadow, displayScale;
+};
+
+DialogLayout dialogLayout(Font dialogFont, float displayScale)
+{
+    DialogLayout layout;
+    layout.font = usableFont(dialogFont);
+    layout.W = systemSettings.screenWidth;
+    layout.H = systemSettings.screenHeight;
+    layout.sight = windowSight();
+    layout.box = {static_cast<float>(screenPadding), static_cast<float>(layout.H - layout.H / 3 - screenPadding),
+                  static_cast<float>(layout.W - 2 * screenPadding), static_cast<float>(layout.H / 3)};
+    layout.textX = layout.box.x + textLeftMargin;
+    layout.textY = layout.box.y + textTopMargin;
+    layout.textWidth = layout.box.width - textLeftMargin - textRightMargin;
+    layout.fontSize = std::trunc(40.0f * displayScale);
+    layout.shadow = 3.0f * displayScale;
+    layout.displayScale = displayScale;
+    return layout;
+}
+
+// The speaker's name on its plate above the box.
+void drawNamePlate(const DialogLayout &layout, std::string_view speaker, Texture background)
+{
+    // The name starts W / 24 into its plate whatever its length, so only
+    // the bytes that can reach the window's edge are copied and measured
+    // (a 10 MB name cost a third of a second every frame); a longer name
+    // runs past the edge with its plate either way.
+    const float nameStart = static_cast<float>(screenPadding) + static_cast<float>(layout.W / 12) * 0.5f;
+    const std::string name(visibleLinePart(speaker, nameStart, layout.sight.width, textSpacing));
+    const Vector2 nameSize = measureFontText(layout.font, name.c_str(), layout.fontSize, textSpacing);
+    const Rectangle nameRect = {static_cast<float>(screenPadding), layout.box.y - static_cast<float>(layout.H / 12),
+                                static_cast<float>(layout.W / 12) + nameSize.x, static_cast<float>(layout.H / 12)};
+    draw9SliceTexture(background, nameRect, DIALOG_BORDER, white);
+    const Vector2 namePos = {nameRect.x + (nameRect.width - nameSize.x) * 0.5f,
+                             nameRect.y + (nameRect.height - nameSize.y) * 0.5f};
+    const std::string_view shownName = visibleLinePart(name, namePos.x, layout.sight.width, textSpacing);
+    drawShadowedText(layout.font, std::string(shownName), namePos, layout.fontSize, layout.shadow, white);
+}
+
+// Enter or a click completes the page, or moves on from a complete one. A
+// click on a label of the choice window shown answers that label. Returns
+// whether there was a press.
+bool confirmPress(float length, const std::vector<std::string> &labels, int &selected, int answerPage)
+{
+    const bool clicked = IsMouseButtonPressed(MOUSE_LEFT);
+    const bool pressed = IsKeyPressed(KEY_CODE_ENTER) || clicked;
+    if (!pressed) return false;
+    if (clicked && textFullyDisplayed && currentPage == answerPage) {
+        const long long label = choiceUnderPointer(static_cast<long long>(labels.size()));
+        if (label >= 0) selected = static_cast<int>(label);
+    }
+    if (!textFullyDisplayed) {
+        textDisplayProgress = length;
+        textFullyDisplayed = true;
+    } else {
+        currentPage += 1;
+        textDisplayProgress = 0.0f;
+        textFullyDisplayed = false;
+    }
+    return true;
+}
+
+// One step of typing. The progress stays within 0 and the length whatever
+// speed the script passed; not-a-number types nothing.
+void typeText(float length, float textSpeed)
+{
+    const float speed = std::isnan(textSpeed) ? 0.0f : textSpeed;
+    float progress = textDisplayProgress + speed;
+    if (!(progress > 0.0f)) progress = 0.0f;
+    if (progress > length) progress = length;
+    textDisplayProgress = progress;
+    textFullyDisplayed = textDisplayProgress >= length;
+}
+
+// The page's lines as drawn this frame.
+struct PageLines {
+    std::vector<std::string_view> lines; // wrapped, one past the last in sight at most
+    size_t seenLines = 0;                // lines that start inside the window
+    float lineHeight = 0.0f;
+};
+
+// The revealed text, wrapped and drawn. A complete page shows all of it, also
+// one reached by the Control skip with the progress of an earlier page.
+// Lines that start a line height or more below the window are out of sight,
+// and so is the end indicator beside any of them: the wrap stops one line
+// after the last one that can be seen, so a page of megabytes costs a frame
+// no more than a screenful.
+PageLines drawPageText(const DialogLayout &layout, std::string_view text)
+{
+    const size_t revealed = textFullyDisplayed ? text.size() : revealedLength(text, textDisplayProgress);
+    PageLines page;
+    page.lineHeight = static_cast<float>(
+        lineHeightFactor * static_cast<double>(measureFontText(layout.font, "A", layout.fontSize, textSpacing).y));
+    page.seenLines = linesInSight(layout.sight.height, layout.textY, page.lineHeight);
+    page.lines = wrapDialogText(text.substr(0, revealed), layout.textWidth, layout.font, layout.fontSize, textSpacing,
+                                page.seenLines == SIZE_MAX ? SIZE_MAX : page.seenLines + 1);
+    const size_t drawnLines = std::min(page.lines.size(), page.seenLines);
+    std::string line;
+    for (size_t i = 0; i < drawnLines; ++i) {
+        const std::string_view shown = visibleLinePart(page.lines[i], layout.textX, layout.sight.width, textSpacing);
+        line.assign(shown.data(), shown.size());
+        drawShadowedText(layout.font, line,
+                         Vector2{layout.textX, layout.textY + static_cast<float>(i) * page.lineHeight},
+                         layout.fontSize, layout.shadow, white);
+    }
+    return page;
+}
+
+// The end indicator, turning beside the end of the last line.
+void drawEndIndicator(const DialogLayout &layout, const PageLines &page, Texture indicator)
+{
+    circleRotationAngle = std::fmod(circleRotationAngle + GetFrameTime() * indicatorDegreesPerSecond, 360.0f);
+    const float circleSize = indicatorSize * layout.displayScale;
+    const float lastLineWidth =
+        page.lines.size() > page.seenLines
+            ? 0.0f
+            : indicatorLineWidth(layout.font, page.lines.back(), layout.textX, layout.sight.width, layout.fontSize,
+                                 circleSize);
+    const Vector2 circlePos = {layout.textX + lastLineWidth + indicatorGap,
+                               layout.textY + static_cast<float>(page.lines.size() - 1) * page.lineHeight};
+    if (page.lines.size() <= page.seenLines)
+        DrawTexturePro(indicator,
+                       Rectangle{0.0f, 0.0f, static_cast<float>(indicator.width), static_cast<float>(indicator.height)},
+                       Rectangle{circlePos.x, circlePos.y + indicatorDrop * layout.displayScale, circleSize, circleSize},
+                       Vector2{circleSize * 0.5f, circleSize * 0.5f}, circleRotationAngle, white);
+}
+
+// Either Control key skips one page per frame, never past the choice page.
+void skipPage(int answerPage, long long pageCount)
+{
+    if ((IsKeyDown(KEY_CODE_LEFT_CONTROL) || IsKeyDown(KEY_CODE_RIGHT_CONTROL)) && currentPage != answerPage &&
+        currentPage < pageCount) {
+        textFullyDisplayed = true;
+        currentPage += 1;
     }
 }
 
@@ -271,12 +421,12 @@ void prepareGlyphsOfPage(Font font, const std::string &page)
     else prepareFontText(font, page.substr(0, preparedBytes).c_str());
 }
 
-void closeDialog(bool *showDialog)
+void closeDialog(bool *open)
 {
     currentPage = 0;
     textDisplayProgress = 0.0f;
     textFullyDisplayed = false;
-    *showDialog = false;
+    *open = false;
 }
 
 } // namespace
@@ -285,137 +435,42 @@ void closeDialog(bool *showDialog)
 // Dialog frame
 //----------------------------------------------------------------------------
 
-void displayDialog(const std::vector<std::string> &pages, const std::vector<std::string> &choices,
-                   int &selectedChoice, int choicePage, Font dialogFont, bool *showDialog,
-                   const float &textSpeed, Texture circle, Texture dialogBackgroundTex, float scale)
+// The order is the dialog's: this frame's press is read before typing, so a
+// press completes the page instead of typing one more step; the text is drawn
+// after both, so the frame shows what this frame's input made of the page;
+// the indicator follows the text it sits beside and the choice window covers
+// the text; the Control skip comes last, so a skipped page was drawn once.
+void displayDialog(const std::vector<std::string> &pages, const std::vector<std::string> &labels, int &selected,
+                   int answerPage, Font dialogFont, bool *open, const float &textSpeed, Texture indicator,
+                   Texture background, float displayScale)
 {
     const long long pageCount = static_cast<long long>(pages.size());
     // No page to show (an empty list, or fewer pages than the index after the
     // script replaced them): close as after the last page.
     if (currentPage < 0 || currentPage >= pageCount) {
-        closeDialog(showDialog);
+        closeDialog(open);
         return;
     }
 
-    const Font font = usableFont(dialogFont);
-    const long long W = systemSettings.screenWidth;
-    const long long H = systemSettings.screenHeight;
-    const Sight sight = windowSight();
+    const DialogLayout layout = dialogLayout(dialogFont, displayScale);
+    draw9SliceTexture(background, layout.box, DIALOG_BORDER, white);
 
-    // 1. Layout and box.
-    const Rectangle dialogRect = {static_cast<float>(screenPadding), static_cast<float>(H - H / 3 - screenPadding),
-                                  static_cast<float>(W - 2 * screenPadding), static_cast<float>(H / 3)};
-    const float textWidth = dialogRect.width - textLeftMargin - textRightMargin;
-    const float fontSize = std::trunc(40.0f * scale);
-    const float shadow = 3.0f * scale;
-    const float textX = dialogRect.x + textLeftMargin;
-    const float textY = dialogRect.y + textTopMargin;
-    draw9SliceTexture(dialogBackgroundTex, dialogRect, DIALOG_BORDER, white);
-
-    // 2-3. Speaker name and its plate.
-    prepareGlyphsOfPage(font, pages[static_cast<size_t>(currentPage)]);
+    prepareGlyphsOfPage(layout.font, pages[static_cast<size_t>(currentPage)]);
     const DialogPageText page = splitDialogPage(pages[static_cast<size_t>(currentPage)]);
-    if (page.hasName) {
-        // The name starts W / 24 into its plate whatever its length, so only
-        // the bytes that can reach the window's edge are copied and measured
-        // (a 10 MB name cost a third of a second every frame); a longer name
-        // runs past the edge with its plate either way.
-        const float nameStart = static_cast<float>(screenPadding) + static_cast<float>(W / 12) * 0.5f;
-        const std::string name(visibleLinePart(page.name, nameStart, sight.width, textSpacing));
-        const Vector2 nameSize = measureFontText(font, name.c_str(), fontSize, textSpacing);
-        const Rectangle nameRect = {static_cast<float>(screenPadding), dialogRect.y - static_cast<float>(H / 12),
-                                    static_cast<float>(W / 12) + nameSize.x, static_cast<float>(H / 12)};
-        draw9SliceTexture(dialogBackgroundTex, nameRect, DIALOG_BORDER, white);
-        const Vector2 namePos = {nameRect.x + (nameRect.width - nameSize.x) * 0.5f,
-                                 nameRect.y + (nameRect.height - nameSize.y) * 0.5f};
-        const std::string_view shownName = visibleLinePart(name, namePos.x, sight.width, textSpacing);
-        drawShadowedText(font, std::string(shownName), namePos, fontSize, shadow, white);
-    }
+    if (page.hasName) drawNamePlate(layout, page.name, background);
 
-    // 4. Enter or a click completes the page, or moves on from a complete one.
-    // A click on a label of the choice window shown answers that label.
     const float length = static_cast<float>(page.displayText.size());
-    const bool clicked = IsMouseButtonPressed(MOUSE_LEFT);
-    const bool pressed = IsKeyPressed(KEY_CODE_ENTER) || clicked;
-    if (pressed) {
-        if (clicked && textFullyDisplayed && currentPage == choicePage) {
-            const long long label = choiceUnderPointer(static_cast<long long>(choices.size()));
-            if (label >= 0) selectedChoice = static_cast<int>(label);
-        }
-        if (!textFullyDisplayed) {
-            textDisplayProgress = length;
-            textFullyDisplayed = true;
-        } else {
-            currentPage += 1;
-            textDisplayProgress = 0.0f;
-            textFullyDisplayed = false;
-        }
-    }
+    const bool pressed = confirmPress(length, labels, selected, answerPage);
+    if (!pressed && !textFullyDisplayed) typeText(length, textSpeed);
 
-    // 5. Typing. The progress stays within 0 and the length whatever speed the
-    // script passed; not-a-number types nothing.
-    if (!pressed && !textFullyDisplayed) {
-        const float speed = std::isnan(textSpeed) ? 0.0f : textSpeed;
-        float progress = textDisplayProgress + speed;
-        if (!(progress > 0.0f)) progress = 0.0f;
-        if (progress > length) progress = length;
-        textDisplayProgress = progress;
-        textFullyDisplayed = textDisplayProgress >= length;
-    }
+    const PageLines text = drawPageText(layout, page.displayText);
+    if (textFullyDisplayed && !text.lines.empty()) drawEndIndicator(layout, text, indicator);
 
-    // 6-9. The revealed text, wrapped. A complete page shows all of it, also
-    // one reached by the Control skip with the progress of an earlier page.
-    // Lines that start a line height or more below the window are out of
-    // sight, and so is the end indicator beside any of them: the wrap stops
-    // one line after the last one that can be seen, so a page of megabytes
-    // costs a frame no more than a screenful.
-    const size_t revealed =
-        textFullyDisplayed ? page.displayText.size() : revealedLength(page.displayText, textDisplayProgress);
-    const float lineHeight =
-        static_cast<float>(lineHeightFactor * static_cast<double>(measureFontText(font, "A", fontSize, textSpacing).y));
-    const size_t seenLines = linesInSight(sight.height, textY, lineHeight);
-    const std::vector<std::string_view> lines = wrapDialogText(
-        page.displayText.substr(0, revealed), textWidth, font, fontSize, textSpacing,
-        seenLines == SIZE_MAX ? SIZE_MAX : seenLines + 1);
-    const size_t drawnLines = std::min(lines.size(), seenLines);
-    std::string line;
-    for (size_t i = 0; i < drawnLines; ++i) {
-        const std::string_view shown = visibleLinePart(lines[i], textX, sight.width, textSpacing);
-        line.assign(shown.data(), shown.size());
-        drawShadowedText(font, line, Vector2{textX, textY + static_cast<float>(i) * lineHeight}, fontSize, shadow,
-                         white);
-    }
+    if (textFullyDisplayed && currentPage == answerPage)
+        choiceStep(labels, selected, layout.font, layout.fontSize, layout.shadow, background, layout.sight.height);
 
-    // 10. End indicator, turning beside the end of the last line.
-    if (textFullyDisplayed && !lines.empty()) {
-        circleRotationAngle = std::fmod(circleRotationAngle + GetFrameTime() * indicatorDegreesPerSecond, 360.0f);
-        const float circleSize = indicatorSize * scale;
-        const float lastLineWidth = lines.size() > seenLines
-                                        ? 0.0f
-                                        : indicatorLineWidth(font, lines.back(), textX, sight.width, fontSize,
-                                                             circleSize);
-        const Vector2 circlePos = {textX + lastLineWidth + indicatorGap,
-                                   textY + static_cast<float>(lines.size() - 1) * lineHeight};
-        if (lines.size() <= seenLines)
-            DrawTexturePro(circle,
-                       Rectangle{0.0f, 0.0f, static_cast<float>(circle.width), static_cast<float>(circle.height)},
-                       Rectangle{circlePos.x, circlePos.y + indicatorDrop * scale, circleSize, circleSize},
-                       Vector2{circleSize * 0.5f, circleSize * 0.5f}, circleRotationAngle, white);
-    }
-
-    // 11. Choices, over the text, once the choice page is complete.
-    if (textFullyDisplayed && currentPage == choicePage)
-        choiceStep(choices, selectedChoice, font, fontSize, shadow, dialogBackgroundTex, sight.height);
-
-    // 12. Control skips one page per frame, never past the choice page.
-    if ((IsKeyDown(KEY_CODE_LEFT_CONTROL) || IsKeyDown(KEY_CODE_RIGHT_CONTROL)) && currentPage != choicePage &&
-        currentPage < pageCount) {
-        textFullyDisplayed = true;
-        currentPage += 1;
-    }
-
-    // 13. Past the last page the dialog closes.
-    if (currentPage >= pageCount) closeDialog(showDialog);
+    skipPage(answerPage, pageCount);
+    if (currentPage >= pageCount) closeDialog(open);
 }
 
 void dialogLogic()

@@ -31,11 +31,13 @@ void resetDialogBox();
 // by the texture only (at most a third of each side, at least 1).
 void draw9SliceTexture(Texture tex, Rectangle dest, int borderSize, Color tint);
 
-// Draws the dialog for this frame and advances it; closes it (*showDialog =
-// false) after the last page. The layout follows the configured window size.
-void displayDialog(const std::vector<std::string> &pages, const std::vector<std::string> &choices,
-                   int &selectedChoice, int choicePage, Font dialogFont, bool *showDialog,
-                   const float &textSpeed, Texture circle, Texture dialogBackgroundTex, float scale);
+// Draws the dialog for this frame and advances it; closes it (*open = false)
+// after the last page. labels are the choice window's, shown on answerPage;
+// selected is the label answered. The layout follows the configured window
+// size; sizes follow displayScale.
+void displayDialog(const std::vector<std::string> &pages, const std::vector<std::string> &labels, int &selected,
+                   int answerPage, Font dialogFont, bool *open, const float &textSpeed, Texture indicator,
+                   Texture background, float displayScale);
 
 // The dialog box, once per game frame outside the camera: displayDialog with
 // the engine's dialog globals while showDialog is set.

@@ -49,9 +49,9 @@ float videoFitScale(float texW, float texH, float screenW, float screenH)
     return screenAspect > videoAspect ? screenH / texH : screenW / texW;
 }
 
-Vector2 videoPosition(float texW, float texH, float scale, float screenW, float screenH)
+Vector2 videoPosition(float texW, float texH, float fit, float screenW, float screenH)
 {
-    return Vector2{(screenW - texW * scale) * 0.5f, (screenH - texH * scale) * 0.5f};
+    return Vector2{(screenW - texW * fit) * 0.5f, (screenH - texH * fit) * 0.5f};
 }
 
 std::string percentEncodePath(std::string_view path)

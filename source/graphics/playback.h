@@ -101,7 +101,7 @@ void videoErrorCallback(const libvlc_event_t *event, void *data);
 float videoFitScale(float texW, float texH, float screenW, float screenH);
 
 // The top-left corner that centres the scaled frame in the window.
-Vector2 videoPosition(float texW, float texH, float scale, float screenW, float screenH);
+Vector2 videoPosition(float texW, float texH, float fit, float screenW, float screenH);
 
 // The path with every byte but the unreserved characters and "/" written as
 // %XX, so that spaces, "%", "#" and "?" survive in a location.

@@ -11,9 +11,9 @@
 #include <string>
 
 // loadMusic(path): replaces the music stream.
-int luaL_loadMusic(lua_State *L)
+int luaL_loadMusic(lua_State *state)
 {
-    const char *path = checkPath(L, 1);
+    const char *path = checkPath(state, 1);
     loadMusic(path);
     return 0;
 }
@@ -38,10 +38,10 @@ int luaL_unloadMusic(lua_State *)
 
 // playSfx(path): a failure inside the effects module is logged and the
 // script carries on.
-int luaL_playSfx(lua_State *L)
+int luaL_playSfx(lua_State *state)
 {
     size_t len = 0;
-    const char *path = checkPath(L, 1, &len);
+    const char *path = checkPath(state, 1, &len);
     try {
         playSfx(std::string(path, len));
     } catch (const std::exception &e) {

@@ -3,9 +3,9 @@
 
 struct lua_State;
 
-int luaL_loadMusic(lua_State *L);
-int luaL_playMusic(lua_State *L);
-int luaL_stopMusic(lua_State *L);
-int luaL_unloadMusic(lua_State *L);
-int luaL_playSfx(lua_State *L);
-int luaL_stopSfx(lua_State *L);
+int luaL_loadMusic(lua_State *state);
+int luaL_playMusic(lua_State *state);
+int luaL_stopMusic(lua_State *state);
+int luaL_unloadMusic(lua_State *state);
+int luaL_playSfx(lua_State *state);
+int luaL_stopSfx(lua_State *state);

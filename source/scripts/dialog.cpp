@@ -22,11 +22,11 @@ namespace {
 // The argument error for element index of the list argument arg, which is on
 // the top of the stack: "bad argument #1 to 'dialogBox' (pages[2]: string
 // expected, got nil)".
-int listElementError(lua_State *L, int arg, const char *listName, lua_Integer index)
+int listElementError(lua_State *state, int arg, const char *listName, lua_Integer index)
 {
     const char *typeName =
-        luaL_getmetafield(L, -1, "__name") == LUA_TSTRING ? lua_tostring(L, -1) : luaL_typename(L, -1);
-    return luaL_argerror(L, arg, lua_pushfstring(L, "%s[%I]: string expected, got %s", listName, index, typeName));
+        luaL_getmetafield(state, -1, "__name") == LUA_TSTRING ? lua_tostring(state, -1) : luaL_typename(state, -1);
+    return luaL_argerror(state, arg, lua_pushfstring(state, "%s[%I]: string expected, got %s", listName, index, typeName));
 }
 
 size_t textBytes(const std::vector<std::string> &list)
@@ -45,26 +45,26 @@ void countDialogTexts() { scriptTextBytes = textBytes(messageGlobal) + textBytes
 // naming the list and the element, and leaves the texts not yet read empty.
 // The copies count against the script memory budget: a text that would pass
 // it empties the list and raises "not enough memory".
-void readTextList(lua_State *L, int arg, const char *listName, std::vector<std::string> &list)
+void readTextList(lua_State *state, int arg, const char *listName, std::vector<std::string> &list)
 {
-    luaL_checktype(L, arg, LUA_TTABLE);
-    const int length = static_cast<int>(lua_rawlen(L, arg));
+    luaL_checktype(state, arg, LUA_TTABLE);
+    const int length = static_cast<int>(lua_rawlen(state, arg));
     const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
-    luaGuard(L, [&] {
+    luaGuard(state, [&] {
         std::vector<std::string>(count).swap(list);
         return 0;
     });
     countDialogTexts();
     for (size_t i = 0; i < count; ++i) {
-        lua_rawgeti(L, arg, static_cast<lua_Integer>(i) + 1);
+        lua_rawgeti(state, arg, static_cast<lua_Integer>(i) + 1);
         size_t len = 0;
-        const char *text = lua_tolstring(L, -1, &len);  // a number becomes its text
-        if (text == nullptr) listElementError(L, arg, listName, static_cast<lua_Integer>(i) + 1);
+        const char *text = lua_tolstring(state, -1, &len);  // a number becomes its text
+        if (text == nullptr) listElementError(state, arg, listName, static_cast<lua_Integer>(i) + 1);
         const size_t bytes = strnlen(text, len);
         // As Lua does before it refuses memory: collect first, garbage counts
         // against the budget until then. Not while the state closes, where a
         // collection can loop for ever.
-        if (!scriptMemoryFits(bytes) && !scriptStateClosing(L)) lua_gc(L, LUA_GCCOLLECT, 0);
+        if (!scriptMemoryFits(bytes) && !scriptStateClosing(state)) lua_gc(state, LUA_GCCOLLECT, 0);
         if (!scriptMemoryFits(bytes)) {
             std::vector<std::string>().swap(list);
             countDialogTexts();
@@ -72,14 +72,14 @@ void readTextList(lua_State *L, int arg, const char *listName, std::vector<std::
             std::snprintf(message, sizeof message,
                           "not enough memory for %s[%zu]: scripts and the texts they give the engine may hold %zu MiB",
                           listName, i + 1, scriptMemoryLimit >> 20);
-            raiseEngineError(L, message);
+            raiseEngineError(state, message);
         }
-        luaGuard(L, [&] {
+        luaGuard(state, [&] {
             list[i].assign(text, bytes);
             return 0;
         });
         scriptTextBytes += bytes;
-        lua_pop(L, 1);
+        lua_pop(state, 1);
     }
 }
 
@@ -93,37 +93,37 @@ void replaceTexture(Texture &texture, const std::string &path)
 } // namespace
 
 // dialogBox(pages, choices [, choicePage [, typingSpeed]])
-int luaL_dialogBox(lua_State *L)
+int luaL_dialogBox(lua_State *state)
 {
     showDialog = true;
-    readTextList(L, 1, "pages", messageGlobal);
-    readTextList(L, 2, "choices", choices);
-    const int argc = lua_gettop(L);
-    if (argc >= 3) choicePage = static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(L, 3)));
-    if (argc >= 4 && !lua_istable(L, 4)) typingSpeed = static_cast<float>(luaL_checknumber(L, 4));
+    readTextList(state, 1, "pages", messageGlobal);
+    readTextList(state, 2, "choices", choices);
+    const int argc = lua_gettop(state);
+    if (argc >= 3) choicePage = static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(state, 3)));
+    if (argc >= 4 && !lua_istable(state, 4)) typingSpeed = static_cast<float>(luaL_checknumber(state, 4));
     return 0;
 }
 
 // isDialogExecuted(): the dialog box is open.
-int luaL_isDialogExecuted(lua_State *L)
+int luaL_isDialogExecuted(lua_State *state)
 {
-    lua_pushboolean(L, showDialog);
+    lua_pushboolean(state, showDialog);
     return 1;
 }
 
 // getAnswerValue(): the 0-based index of the last selected choice.
-int luaL_getAnswerValue(lua_State *L)
+int luaL_getAnswerValue(lua_State *state)
 {
-    lua_pushinteger(L, selectedChoice);
+    lua_pushinteger(state, selectedChoice);
     return 1;
 }
 
 // setDialogBoxBackground(path): the panel image of the box, name plate and choices.
-int luaL_setDialogBoxBackground(lua_State *L)
+int luaL_setDialogBoxBackground(lua_State *state)
 {
     size_t len = 0;
-    const char *text = checkPath(L, 1, &len);
-    return luaGuard(L, [&] {
+    const char *text = checkPath(state, 1, &len);
+    return luaGuard(state, [&] {
         const std::string filename(text, len);
         debugWriteln("Set dialog background to: ", filename);
         replaceTexture(dialogBackgroundTex, filename);
@@ -132,11 +132,11 @@ int luaL_setDialogBoxBackground(lua_State *L)
 }
 
 // setDialogEndIndicator(path): the image of the turning end indicator.
-int luaL_setDialogBoxEndIndicatorTexture(lua_State *L)
+int luaL_setDialogBoxEndIndicatorTexture(lua_State *state)
 {
     size_t len = 0;
-    const char *text = checkPath(L, 1, &len);
-    return luaGuard(L, [&] {
+    const char *text = checkPath(state, 1, &len);
+    return luaGuard(state, [&] {
         replaceTexture(circle, std::string(text, len));
         return 0;
     });

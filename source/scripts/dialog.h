@@ -3,8 +3,8 @@
 
 struct lua_State;
 
-int luaL_dialogBox(lua_State *L);
-int luaL_isDialogExecuted(lua_State *L);
-int luaL_getAnswerValue(lua_State *L);
-int luaL_setDialogBoxBackground(lua_State *L);
-int luaL_setDialogBoxEndIndicatorTexture(lua_State *L);
+int luaL_dialogBox(lua_State *state);
+int luaL_isDialogExecuted(lua_State *state);
+int luaL_getAnswerValue(lua_State *state);
+int luaL_setDialogBoxBackground(lua_State *state);
+int luaL_setDialogBoxEndIndicatorTexture(lua_State *state);

@@ -10,12 +10,12 @@
 // loadScript(path): the next game script, run at the start of the next frame.
 // A script whose state is closing (its collectors run while the next script
 // starts, or at shutdown) steers nothing any more: the call is ignored.
-int luaL_loadScript(lua_State *L)
+int luaL_loadScript(lua_State *state)
 {
     size_t len = 0;
-    const char *path = checkPath(L, 1, &len);
-    if (scriptStateClosing(L)) return 0;
-    return luaGuard(L, [&] {
+    const char *path = checkPath(state, 1, &len);
+    if (scriptStateClosing(state)) return 0;
+    return luaGuard(state, [&] {
         std::string next(path, len);
         // A chain made twice before the switch: the first one never runs.
         if (luaReload && luaExec != next) dropImagePredictions(luaExec);
@@ -29,10 +29,10 @@ int luaL_loadScript(lua_State *L)
 
 // setGameState(state): 1 menu, 2 game, 3 exit; the low 32 bits are kept.
 // Ignored from a closing state, like loadScript.
-int luaL_setGameState(lua_State *L)
+int luaL_setGameState(lua_State *state)
 {
-    lua_Integer state = luaL_checkinteger(L, 1);
-    if (scriptStateClosing(L)) return 0;
-    currentGameState = static_cast<int>(static_cast<uint32_t>(state));
+    lua_Integer value = luaL_checkinteger(state, 1);
+    if (scriptStateClosing(state)) return 0;
+    currentGameState = static_cast<int>(static_cast<uint32_t>(value));
     return 0;
 }

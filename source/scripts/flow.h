@@ -3,5 +3,5 @@
 
 struct lua_State;
 
-int luaL_loadScript(lua_State *L);
-int luaL_setGameState(lua_State *L);
+int luaL_loadScript(lua_State *state);
+int luaL_setGameState(lua_State *state);

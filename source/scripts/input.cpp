@@ -12,66 +12,66 @@
 
 namespace {
 
-int checkInt32(lua_State *L, int arg) { return static_cast<int>(luaL_checkinteger(L, arg)); }
+int checkInt32(lua_State *state, int arg) { return static_cast<int>(luaL_checkinteger(state, arg)); }
 
 } // namespace
 
-int luaL_getScreenWidth(lua_State *L)
+int luaL_getScreenWidth(lua_State *state)
 {
-    lua_pushinteger(L, GetScreenWidth());
+    lua_pushinteger(state, GetScreenWidth());
     return 1;
 }
 
-int luaL_getScreenHeight(lua_State *L)
+int luaL_getScreenHeight(lua_State *state)
 {
-    lua_pushinteger(L, GetScreenHeight());
+    lua_pushinteger(state, GetScreenHeight());
     return 1;
 }
 
-int luaL_getTime(lua_State *L)
+int luaL_getTime(lua_State *state)
 {
-    lua_pushnumber(L, GetTime());
+    lua_pushnumber(state, GetTime());
     return 1;
 }
 
-int luaL_getDeltaTime(lua_State *L)
+int luaL_getDeltaTime(lua_State *state)
 {
-    lua_pushnumber(L, static_cast<lua_Number>(GetFrameTime()));
+    lua_pushnumber(state, static_cast<lua_Number>(GetFrameTime()));
     return 1;
 }
 
 // isKeyPressed(key) -> boolean, through the press cool-down
-int luaL_isKeyPressed(lua_State *L)
+int luaL_isKeyPressed(lua_State *state)
 {
-    int key = checkInt32(L, 1);
-    lua_pushboolean(L, acceptPress(IsKeyPressed(key)));
+    int key = checkInt32(state, 1);
+    lua_pushboolean(state, acceptPress(IsKeyPressed(key)));
     return 1;
 }
 
 // isMouseButtonPressed(button) -> boolean, through the same cool-down
-int luaL_isMouseButtonPressed(lua_State *L)
+int luaL_isMouseButtonPressed(lua_State *state)
 {
-    int button = checkInt32(L, 1);
-    lua_pushboolean(L, acceptPress(IsMouseButtonPressed(button)));
+    int button = checkInt32(state, 1);
+    lua_pushboolean(state, acceptPress(IsMouseButtonPressed(button)));
     return 1;
 }
 
 // isKeyDown(key) -> boolean, no cool-down
-int luaL_isKeyDown(lua_State *L)
+int luaL_isKeyDown(lua_State *state)
 {
-    int key = checkInt32(L, 1);
-    lua_pushboolean(L, IsKeyDown(key));
+    int key = checkInt32(state, 1);
+    lua_pushboolean(state, IsKeyDown(key));
     return 1;
 }
 
-int luaL_getMouseX(lua_State *L)
+int luaL_getMouseX(lua_State *state)
 {
-    lua_pushinteger(L, static_cast<lua_Integer>(GetMousePosition().x));
+    lua_pushinteger(state, static_cast<lua_Integer>(GetMousePosition().x));
     return 1;
 }
 
-int luaL_getMouseY(lua_State *L)
+int luaL_getMouseY(lua_State *state)
 {
-    lua_pushinteger(L, static_cast<lua_Integer>(GetMousePosition().y));
+    lua_pushinteger(state, static_cast<lua_Integer>(GetMousePosition().y));
     return 1;
 }

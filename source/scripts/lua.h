@@ -29,8 +29,8 @@ int luaInit(const char *path);
 // Calls the current state's EventLoop once; logs failures, never raises.
 void luaEventLoop();
 
-// Registers the fifty functions in L and installs strict mode.
-void luaL_loader(lua_State *L);
+// Registers the fifty functions in state and installs strict mode.
+void luaL_loader(lua_State *state);
 
 // What the last script run and its EventLoop failed with, for the author's
 // error screen and overlay (--dev). luaInit sets loadError when it fails and
@@ -90,18 +90,18 @@ lua_State *newScriptState();
 // system would see only the text before the byte, so a path holding one is
 // refused with the standard argument error: "bad argument #N to 'name' (path
 // holds a NUL byte)". length, when given, receives the path's length.
-const char *checkPath(lua_State *L, int arg, size_t *length = nullptr);
+const char *checkPath(lua_State *state, int arg, size_t *length = nullptr);
 
 // Raises the Lua error "<function>: <message>" for the script function that is
 // running, with the script's file and line in front as luaL_error puts them.
-int raiseEngineError(lua_State *L, const char *message);
+int raiseEngineError(lua_State *state, const char *message);
 
 // Runs fn with every C++ exception turned into a Lua error, so that none
 // crosses Lua's C frames. Use around engine work that may allocate. The error
 // is raised after the exception is gone: a Lua error inside the handler would
 // jump out of it and leave the exception unfinished.
 template <typename Fn>
-int luaGuard(lua_State *L, Fn &&fn)
+int luaGuard(lua_State *state, Fn &&fn)
 {
     char message[160];
     try {
@@ -114,5 +114,5 @@ int luaGuard(lua_State *L, Fn &&fn)
     } catch (...) {
         std::strcpy(message, "unknown engine error");
     }
-    return raiseEngineError(L, message);
+    return raiseEngineError(state, message);
 }

@@ -10,11 +10,11 @@
 
 struct lua_State;
 
-// True while the state L belongs to is no longer the engine's current state,
-// that is while the host is closing it.
-bool scriptStateClosing(lua_State *L);
+// True while the Lua state that state belongs to is no longer the engine's
+// current one, that is while the host is closing it.
+bool scriptStateClosing(lua_State *state);
 
 // Replaces collectgarbage in a new state with a wrapper that skips "collect"
 // and "step" while the state is being closed and calls the library's own
 // function otherwise.
-void guardCollectGarbage(lua_State *L);
+void guardCollectGarbage(lua_State *state);

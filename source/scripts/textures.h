@@ -3,15 +3,15 @@
 
 struct lua_State;
 
-int luaL_unloadFont(lua_State *L);
-int luaL_loadFont(lua_State *L);
-int luaL_loadTexture(lua_State *L);
-int luaL_drawTexture(lua_State *L);
-int luaL_drawTextureEx(lua_State *L);
-int luaL_unloadTexture(lua_State *L);
-int luaL_drawText(lua_State *L);
-int luaL_measureTextX(lua_State *L);
-int luaL_measureTextY(lua_State *L);
-int luaL_getTextureWidth(lua_State *L);
-int luaL_getTextureHeight(lua_State *L);
-int luaL_textureGC(lua_State *L);
+int luaL_unloadFont(lua_State *state);
+int luaL_loadFont(lua_State *state);
+int luaL_loadTexture(lua_State *state);
+int luaL_drawTexture(lua_State *state);
+int luaL_drawTextureEx(lua_State *state);
+int luaL_unloadTexture(lua_State *state);
+int luaL_drawText(lua_State *state);
+int luaL_measureTextX(lua_State *state);
+int luaL_measureTextY(lua_State *state);
+int luaL_getTextureWidth(lua_State *state);
+int luaL_getTextureHeight(lua_State *state);
+int luaL_textureGC(lua_State *state);

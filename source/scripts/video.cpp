@@ -12,9 +12,9 @@
 // playVideo(path): plays the video full-screen and returns when it has ended,
 // was skipped or the window was asked to close. Engine errors are logged and
 // the script goes on.
-int luaL_playVideo(lua_State *L)
+int luaL_playVideo(lua_State *state)
 {
-    const char *path = checkPath(L, 1);
+    const char *path = checkPath(state, 1);
     videoFinished = false;
     try {
         playVideo(path);

@@ -3,4 +3,4 @@
 
 struct lua_State;
 
-int luaL_playVideo(lua_State *L);
+int luaL_playVideo(lua_State *state);
