@@ -17,10 +17,6 @@
 
 #include <string>
 
-namespace {
-constexpr int KEY_CODE_F11 = 300;
-}
-
 //----------------------------------------------------------------------------
 // Game phase
 //----------------------------------------------------------------------------
@@ -41,6 +37,12 @@ void gameInit()
     // A chain the menu script asked for never runs.
     if (luaExec != systemSettings.scriptPath) dropImagePredictions(luaExec);
     luaExec = systemSettings.scriptPath;
+}
+
+void writeScriptStopLine(int result)
+{
+    writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
+                   exitCodeName(result));
 }
 
 void resetAllScriptValues()
@@ -68,7 +70,7 @@ bool windowCloseRequested()
 void gameFrame()
 {
     SetExitKey(0);
-    if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
+    if (IsKeyPressed(KEY_F11)) ToggleFullscreen();
 
     BeginDrawing();
     clearFrame(Color{0, 0, 0, 255});
@@ -103,8 +105,7 @@ void runGamePhase()
                 continue;
             }
             if (result != EXIT_OK) {
-                writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
-                               exitCodeName(result));
+                writeScriptStopLine(result);
                 currentGameState = GAME_STATE_EXIT;
                 return;
             }

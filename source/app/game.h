@@ -5,6 +5,10 @@
 // otherwise names the configured game script as the next script.
 void gameInit();
 
+// The line that ends the run when a script file cannot be run (result is an
+// EngineExitCodes value).
+void writeScriptStopLine(int result);
+
 // Clears the layers before a game script is (re)loaded.
 void resetAllScriptValues();
 

@@ -18,10 +18,6 @@
 
 #include <string>
 
-namespace {
-constexpr int KEY_CODE_F11 = 300;
-}
-
 void helloScreen()
 {
     debugWriteln("hello screen showing");
@@ -31,7 +27,7 @@ void helloScreen()
 void menuFrame()
 {
     clearFrame(Color{255, 255, 255, 255});
-    if (IsKeyPressed(KEY_CODE_F11)) ToggleFullscreen();
+    if (IsKeyPressed(KEY_F11)) ToggleFullscreen();
     UpdateMusicStream(music);
     BeginDrawing();
     BeginMode2D(camera);
@@ -54,8 +50,7 @@ int showMainMenu()
         // With --dev a failing menu script is shown, and F5 runs it again.
         while (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) result = luaInit(path);
         if (result != EXIT_OK) {
-            writePlainLine(std::string("[ERROR] Engine stops Lua execution according to error code: ") +
-                           exitCodeName(result));
+            writeScriptStopLine(result);
             currentGameState = GAME_STATE_EXIT;
             return result;
         }

@@ -63,13 +63,6 @@ constexpr int verticalPadding = 30;
 constexpr int CHOICE_BORDER = 32;
 constexpr int choiceSideInset = 40;
 
-constexpr int KEY_CODE_ENTER = 257;
-constexpr int KEY_CODE_DOWN = 264;
-constexpr int KEY_CODE_UP = 265;
-constexpr int KEY_CODE_LEFT_CONTROL = 341;
-constexpr int KEY_CODE_RIGHT_CONTROL = 345;
-constexpr int MOUSE_LEFT = 0;
-
 constexpr Color white = {255, 255, 255, 255};
 constexpr Color black = {0, 0, 0, 255};
 constexpr Color selectedYellow = {253, 249, 0, 255};
@@ -223,7 +216,7 @@ void choiceStep(const std::vector<std::string> &labels, int &selected, Font font
     draw9SliceTexture(background, choiceWindow, CHOICE_BORDER, white);
 
     const Vector2 mousePos = GetMousePosition();
-    const bool mouseClicked = IsMouseButtonPressed(MOUSE_LEFT);
+    const bool mouseClicked = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
     const bool pointing = mouseClicked || pointerMoved();
 
     for (long long i = 0; i < n; ++i) {
@@ -251,8 +244,8 @@ void choiceStep(const std::vector<std::string> &labels, int &selected, Font font
     }
 
     if (n > 0) {
-        if (IsKeyPressed(KEY_CODE_DOWN)) selected = wrapIndex(static_cast<long long>(selected) + 1, n);
-        if (IsKeyPressed(KEY_CODE_UP)) selected = wrapIndex(static_cast<long long>(selected) - 1 + n, n);
+        if (IsKeyPressed(KEY_DOWN)) selected = wrapIndex(static_cast<long long>(selected) + 1, n);
+        if (IsKeyPressed(KEY_UP)) selected = wrapIndex(static_cast<long long>(selected) - 1 + n, n);
     }
 }
 
@@ -313,8 +306,8 @@ void drawNamePlate(const DialogLayout &layout, std::string_view speaker, Texture
 // whether there was a press.
 bool confirmPress(float length, const std::vector<std::string> &labels, int &selected, int answerPage)
 {
-    const bool clicked = IsMouseButtonPressed(MOUSE_LEFT);
-    const bool pressed = IsKeyPressed(KEY_CODE_ENTER) || clicked;
+    const bool clicked = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+    const bool pressed = IsKeyPressed(KEY_ENTER) || clicked;
     if (!pressed) return false;
     if (clicked && textFullyDisplayed && currentPage == answerPage) {
         const long long label = choiceUnderPointer(static_cast<long long>(labels.size()));
@@ -399,7 +392,7 @@ void drawEndIndicator(const DialogLayout &layout, const PageLines &page, Texture
 // Either Control key skips one page per frame, never past the choice page.
 void skipPage(int answerPage, long long pageCount)
 {
-    if ((IsKeyDown(KEY_CODE_LEFT_CONTROL) || IsKeyDown(KEY_CODE_RIGHT_CONTROL)) && currentPage != answerPage &&
+    if ((IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL)) && currentPage != answerPage &&
         currentPage < pageCount) {
         textFullyDisplayed = true;
         currentPage += 1;

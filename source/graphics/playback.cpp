@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int KEY_CODE_ENTER = 257;
-constexpr int MOUSE_BUTTON_LEFT_CODE = 0;
-
 // Keeps texW × texH × 3 within MemAlloc's unsigned size.
 constexpr unsigned MAX_VIDEO_SIDE = 16384;
 
@@ -302,7 +299,7 @@ void playVideoInternal(const char *path)
         ClearBackground(Color{0, 0, 0, 255});
         UpdateMusicStream(music);
         for (Video *each : videos) videoFrame(*each);
-        bool skipped = IsKeyPressed(KEY_CODE_ENTER) || IsMouseButtonPressed(MOUSE_BUTTON_LEFT_CODE);
+        bool skipped = IsKeyPressed(KEY_ENTER) || IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
         // The frame is finished before its texture is released: the pending
         // draw batch still refers to it.
         endFrame();

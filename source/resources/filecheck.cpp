@@ -113,18 +113,17 @@ std::string fontProblem(const std::vector<unsigned char> &data)
     if (size < 12) return "it is too short to be a TrueType or OpenType font";
     // raylib reads the font at the start of the file, never one out of a
     // collection.
-    const uint64_t base = 0;
     if (std::memcmp(p, "ttcf", 4) == 0) return "it is a font collection, not a single font";
-    if (!sfntTag(p + base)) return "it is not a TrueType or OpenType font";
-    uint64_t count = be16(p + base + 4);
+    if (!sfntTag(p)) return "it is not a TrueType or OpenType font";
+    uint64_t count = be16(p + 4);
     if (count == 0) return "it has no tables";
-    uint64_t directoryEnd = base + 12 + 16 * count;
+    uint64_t directoryEnd = 12 + 16 * count;
     if (directoryEnd > size) return "its table directory runs past the end of the file";
 
     const std::array<const char *, 8> wanted = {"cmap", "head", "hhea", "hmtx", "maxp", "loca", "glyf", "CFF "};
     std::array<Table, 8> tables;
     for (uint64_t i = 0; i < count; i++) {
-        const unsigned char *record = p + base + 12 + 16 * i;
+        const unsigned char *record = p + 12 + 16 * i;
         uint64_t offset = be32(record + 8);
         uint64_t length = be32(record + 12);
         char tag[5] = {static_cast<char>(record[0]), static_cast<char>(record[1]), static_cast<char>(record[2]),

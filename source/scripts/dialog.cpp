@@ -50,10 +50,7 @@ void readTextList(lua_State *state, int arg, const char *listName, std::vector<s
     luaL_checktype(state, arg, LUA_TTABLE);
     const int length = static_cast<int>(lua_rawlen(state, arg));
     const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
-    luaGuard(state, [&] {
-        std::vector<std::string>(count).swap(list);
-        return 0;
-    });
+    std::vector<std::string>(count).swap(list);
     countDialogTexts();
     for (size_t i = 0; i < count; ++i) {
         lua_rawgeti(state, arg, static_cast<lua_Integer>(i) + 1);
@@ -74,10 +71,7 @@ void readTextList(lua_State *state, int arg, const char *listName, std::vector<s
                           listName, i + 1, scriptMemoryLimit >> 20);
             raiseEngineError(state, message);
         }
-        luaGuard(state, [&] {
-            list[i].assign(text, bytes);
-            return 0;
-        });
+        list[i].assign(text, bytes);
         scriptTextBytes += bytes;
         lua_pop(state, 1);
     }
@@ -123,12 +117,10 @@ int luaL_setDialogBoxBackground(lua_State *state)
 {
     size_t len = 0;
     const char *text = checkPath(state, 1, &len);
-    return luaGuard(state, [&] {
-        const std::string filename(text, len);
-        debugWriteln("Set dialog background to: ", filename);
-        replaceTexture(dialogBackgroundTex, filename);
-        return 0;
-    });
+    const std::string filename(text, len);
+    debugWriteln("Set dialog background to: ", filename);
+    replaceTexture(dialogBackgroundTex, filename);
+    return 0;
 }
 
 // setDialogEndIndicator(path): the image of the turning end indicator.
@@ -136,8 +128,6 @@ int luaL_setDialogBoxEndIndicatorTexture(lua_State *state)
 {
     size_t len = 0;
     const char *text = checkPath(state, 1, &len);
-    return luaGuard(state, [&] {
-        replaceTexture(circle, std::string(text, len));
-        return 0;
-    });
+    replaceTexture(circle, std::string(text, len));
+    return 0;
 }

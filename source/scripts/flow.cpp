@@ -15,16 +15,14 @@ int luaL_loadScript(lua_State *state)
     size_t len = 0;
     const char *path = checkPath(state, 1, &len);
     if (scriptStateClosing(state)) return 0;
-    return luaGuard(state, [&] {
-        std::string next(path, len);
-        // A chain made twice before the switch: the first one never runs.
-        if (luaReload && luaExec != next) dropImagePredictions(luaExec);
-        luaExec = next;
-        luaReload = true;
-        // Its images are decoded while this frame finishes.
-        predictScriptImages(luaExec);
-        return 0;
-    });
+    std::string next(path, len);
+    // A chain made twice before the switch: the first one never runs.
+    if (luaReload && luaExec != next) dropImagePredictions(luaExec);
+    luaExec = next;
+    luaReload = true;
+    // Its images are decoded while this frame finishes.
+    predictScriptImages(luaExec);
+    return 0;
 }
 
 // setGameState(state): 1 menu, 2 game, 3 exit; the low 32 bits are kept.

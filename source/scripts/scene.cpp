@@ -60,10 +60,7 @@ int luaL_loadBackground(lua_State *state)
     int index = lowBits32(luaL_checkinteger(state, 2));
     if (!checkLoadIndex(state, "loadBackground", "background", index)) return 0;
     // The slot is made and emptied before the file name is read.
-    luaGuard(state, [&] {
-        prepareLayerSlot(backgroundTextures, index);
-        return 0;
-    });
+    prepareLayerSlot(backgroundTextures, index);
     const char *path = checkPath(state, 1);
     loadBackgroundTexture(index, path);
     return 0;
@@ -103,10 +100,7 @@ int luaL_loadCharacter(lua_State *state)
 {
     int index = lowBits32(luaL_checkinteger(state, 2));
     if (!checkLoadIndex(state, "loadCharacter", "character", index)) return 0;
-    luaGuard(state, [&] {
-        prepareLayerSlot(characterTextures, index);
-        return 0;
-    });
+    prepareLayerSlot(characterTextures, index);
     const char *path = checkPath(state, 1);
     loadCharacterTexture(index, path);
     return 0;
@@ -200,9 +194,8 @@ int luaL_loadUIAnimation(lua_State *state)
     const char *directory = checkPath(state, 1, &directoryLength);
     const char *baseName = checkPath(state, 2, &baseLength);
     int argumentCount = lua_gettop(state);
-    int loaded = luaGuard(state, [&] {
-        return loadAnimationUI(std::string(directory, directoryLength), std::string(baseName, baseLength)) ? 1 : 0;
-    });
+    const bool loaded =
+        loadAnimationUI(std::string(directory, directoryLength), std::string(baseName, baseLength));
     if (!loaded || argumentCount != 3) return 0;
     setAnimationFrameDuration(static_cast<float>(luaL_checknumber(state, 3)));
     return 0;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <cwctype>
 #include <string_view>
 #include <unordered_map>
 
