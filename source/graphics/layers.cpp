@@ -131,44 +131,36 @@ void showCharacter(int index, double x, double y, double scaleFactor, const Char
     debugWriteln("arguments count: ", argumentCount);
 }
 
-void hideBackground(int index)
+namespace {
+
+// A slot is hidden (it fades out) or unloaded (its texture released at once);
+// a missing slot gets the layer's own line instead.
+void hideSlot(std::vector<TextureEngine> &layer, int index, bool release, const char *missingLine)
 {
-    TextureEngine *slot = layerSlot(backgroundTextures, index);
+    TextureEngine *slot = layerSlot(layer, index);
     if (!slot) {
-        debugWriteln("stop draw not loaded background unavailable");
+        debugWriteln(missingLine);
         return;
     }
     slot->drawTexture = false;
+    if (release) releaseSlotTexture(*slot);
+}
+
+} // namespace
+
+void hideBackground(int index)
+{
+    hideSlot(backgroundTextures, index, false, "stop draw not loaded background unavailable");
 }
 
 void unloadBackgroundSlot(int index)
 {
-    TextureEngine *slot = layerSlot(backgroundTextures, index);
-    if (!slot) {
-        debugWriteln("Unloading non-loaded background unavailable");
-        return;
-    }
-    slot->drawTexture = false;
-    releaseSlotTexture(*slot);
+    hideSlot(backgroundTextures, index, true, "Unloading non-loaded background unavailable");
 }
 
-void hideCharacter(int index)
-{
-    TextureEngine *slot = layerSlot(characterTextures, index);
-    if (!slot) {
-        debugWriteln("error stop draw not loaded character");
-        return;
-    }
-    slot->drawTexture = false;
-}
+void hideCharacter(int index) { hideSlot(characterTextures, index, false, "error stop draw not loaded character"); }
 
 void unloadCharacterSlot(int index)
 {
-    TextureEngine *slot = layerSlot(characterTextures, index);
-    if (!slot) {
-        debugWriteln("error unloading not loaded character");
-        return;
-    }
-    slot->drawTexture = false;
-    releaseSlotTexture(*slot);
+    hideSlot(characterTextures, index, true, "error unloading not loaded character");
 }
