@@ -11,6 +11,7 @@
 #include "dialogs/dialogtext.h"
 #include "graphics/fonttext.h"
 #include "resources/resources.h"
+#include "system/abstraction.h"
 #include "variables/variables.h"
 
 #include <algorithm>
@@ -465,6 +466,24 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     skipPage(answerPage, pageCount);
     if (currentPage >= pageCount) closeDialog(open);
 }
+
+namespace {
+
+void replaceTexture(Texture &texture, const std::string &path)
+{
+    releaseTexture(texture);
+    texture = loadTextureFile(path.c_str());
+}
+
+} // namespace
+
+void setDialogBackground(const std::string &path)
+{
+    debugWriteln("Set dialog background to: ", path);
+    replaceTexture(dialogBackgroundTex, path);
+}
+
+void setDialogEndIndicator(const std::string &path) { replaceTexture(circle, path); }
 
 void dialogLogic()
 {

@@ -39,6 +39,11 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
                    int answerPage, Font dialogFont, bool *open, const float &textSpeed, Texture indicator,
                    Texture background, float displayScale);
 
+// The panel image (box, name plate, choice window) and the end indicator's
+// image: the one held is released, then the file is loaded in its place.
+void setDialogBackground(const std::string &path);
+void setDialogEndIndicator(const std::string &path);
+
 // The dialog box, once per game frame outside the camera: displayDialog with
 // the engine's dialog globals while showDialog is set.
 void dialogLogic();

@@ -5,10 +5,9 @@
 // the script's tables may change afterwards.
 #include "scripts/dialog.h"
 
+#include "dialogs/dialogbox.h"
 #include "scripts/lua.h"
 #include "scripts/stateguard.h"
-#include "resources/resources.h"
-
 #include "system/abstraction.h"
 #include "variables/variables.h"
 
@@ -77,13 +76,6 @@ void readTextList(lua_State *state, int arg, const char *listName, std::vector<s
     }
 }
 
-// Replaces texture with the image at path (released once, then reloaded).
-void replaceTexture(Texture &texture, const std::string &path)
-{
-    releaseTexture(texture);
-    texture = loadTextureFile(path.c_str());
-}
-
 } // namespace
 
 // dialogBox(pages, choices [, choicePage [, typingSpeed]])
@@ -117,9 +109,7 @@ int luaL_setDialogBoxBackground(lua_State *state)
 {
     size_t len = 0;
     const char *text = checkPath(state, 1, &len);
-    const std::string filename(text, len);
-    debugWriteln("Set dialog background to: ", filename);
-    replaceTexture(dialogBackgroundTex, filename);
+    setDialogBackground(std::string(text, len));
     return 0;
 }
 
@@ -128,6 +118,6 @@ int luaL_setDialogBoxEndIndicatorTexture(lua_State *state)
 {
     size_t len = 0;
     const char *text = checkPath(state, 1, &len);
-    replaceTexture(circle, std::string(text, len));
+    setDialogEndIndicator(std::string(text, len));
     return 0;
 }
