@@ -359,12 +359,14 @@ def pulse_env():
 # one it reads: symbolic links to the system's plugins (and its plugin cache),
 # but only the audio output the run's audio mode names, so that libVLC never
 # picks an output for itself (it would try PulseAudio first, whose client
-# library starts a thread of its own even to fail). With no audio (None)
-# there is no audio output at all: libVLC plays the picture and drops the
-# sound. `plugins`, when given, keeps only those plugins (paths relative to
+# library starts a thread of its own even to fail). With no audio (None) it
+# gets the ALSA output, which finds no device in the run's empty ALSA
+# configuration: libVLC plays the picture and drops the sound. (A folder with
+# no audio output at all made LeakSanitizer's exit check crash now and then.)
+# `plugins`, when given, keeps only those plugins (paths relative to
 # the plugin folder), for runs that must not load the rest (valgrind).
 LIBVLC_AUDIO_OUTPUTS = {"alsa": "audio_output/libalsa_plugin.so", "pulse": "audio_output/libpulse_plugin.so",
-                        None: None}
+                        None: "audio_output/libalsa_plugin.so"}
 _libvlc_folders = {}
 
 

@@ -211,14 +211,16 @@ class VideoPlayback(unittest.TestCase):
         # libVLC opens its audio output with the player, before the first
         # frame, whether the clip has sound or not. Left to choose, it tries
         # every output in turn (PulseAudio first, whose client starts a thread
-        # even to fail); each run gives it exactly one, or none.
+        # even to fail); each run gives it exactly one (with no audio, ALSA's,
+        # which finds no device).
         game_lua = harness.LUA_LOG + '''
 function EventLoop()
     playVideo("blue.y4m")
     loadScript("the-end.lua")
 end
 '''
-        for audio, outputs in ((None, set()), ("alsa", {"libalsa_plugin.so"})):
+        for audio, outputs in ((None, {"libalsa_plugin.so"}), ("alsa", {"libalsa_plugin.so"}),
+                               ("pulse", {"libpulse_plugin.so"})):
             with self.subTest(audio=audio):
                 game = harness.Game(base=harness.settings(SCREEN_WIDTH=320, SCREEN_HEIGHT=180),
                                     files={"game.lua": game_lua}, assets={"blue.y4m": y4m(1, BLUE)}, audio=audio,
