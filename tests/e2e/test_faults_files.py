@@ -100,6 +100,43 @@ else:
 NO_OGG = "oggenc (Debian package vorbis-tools, installed by scripts/setup) is missing"
 
 
+def crafted_files():
+    """The damaged files that once crashed or hung the engine, as the media
+    fuzz targets' seed maker writes them: {name: bytes}."""
+    out = tempfile.mkdtemp(prefix="emaki-crafted-")
+    try:
+        maker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "media_seeds.py")
+        subprocess.run(["/usr/bin/python3", maker, out], check=True, timeout=300,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = {}
+        for kind in os.listdir(out):
+            for name in os.listdir(os.path.join(out, kind)):
+                if name.startswith("crafted-"):
+                    with open(os.path.join(out, kind, name), "rb") as f:
+                        found[name] = f.read()
+        return found
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+CRAFTED = crafted_files()
+PAGE_PNG = harness.png(32, 16, (255, 255, 255, 255))
+
+
+def crafted_case(name, file_name, call, expect, extra=None):
+    """A row for one crafted file (skipped when its maker's tool is missing)."""
+    data = CRAFTED.get(file_name)
+    files = {"bad/" + file_name: data}
+    files.update(extra or {})
+    skip = None if data is not None else "fuzz/media_seeds.py made no " + file_name + " (a Debian tool is missing)"
+    return Case(name, files, call.replace("FILE", "bad/" + file_name), expect, skip=skip)
+
+
+def bmfont_text(data):
+    """A BMFont seed is its text's length (2 bytes) and the text, then the page."""
+    return data[2:2 + struct.unpack("<H", data[:2])[0]] if data else None
+
+
 # ---------------------------------------------------------------------------
 # The table
 # ---------------------------------------------------------------------------
@@ -213,6 +250,27 @@ SCRIPT_CASES = [
     Case("ogg sound, cut short", {"bad/cut.ogg": OGG_CUT},
          'playSfx("bad/cut.ogg")',
          "WAVE: Data loaded successfully", skip=None if OGG else NO_OGG),
+    # The damaged files that once crashed or hung the engine: each is refused or
+    # played, and the next frame comes.
+    crafted_case("mod music, last row jumps back", "crafted-last-row-jumps-back.mod",
+                 'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
+    crafted_case("mod music, last row breaks", "crafted-last-row-breaks.mod",
+                 'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
+    crafted_case("xm music, 256 order entries", "crafted-256-orders.xm",
+                 'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
+    crafted_case("xm music, one-row pattern naming 65,535 slots", "crafted-one-row-65535-slots.xm",
+                 'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
+    crafted_case("mp3 music, only an Info frame", "crafted-info-frame-only.mp3",
+                 'loadMusic("FILE") playMusic()', refused("Music", "bad/crafted-info-frame-only.mp3")),
+    crafted_case("ogg music, an audio page that does not decode", "crafted-bad-audio-page.ogg",
+                 'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
+    crafted_case("qoa sound, sample count times channels wraps", "crafted-wrapping-count.qoa",
+                 'playSfx("FILE")', "WAVE: Data loaded successfully"),
+    crafted_case("dxt1 dds texture, tiny linear size", "crafted-dxt1-tiny-linear-size.dds",
+                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)',
+                 raylib_warning("DDS file data is shorter than its header names")),
+    crafted_case("truetype font, a glyph that includes itself", "crafted-self-composite.ttf",
+                 'loadFont("FILE") drawText("ABC", 10, 10)', "FONT: Data loaded successfully"),
     Case("directory video", {"bad/dir.mp4": DIRECTORY},
          'playVideo("bad/dir.mp4")',
          re.compile(r"^Video could not be played: /.+/bad/dir\.mp4$")),
@@ -241,6 +299,12 @@ SETTINGS_CASES = [
      {"bad/text.fnt": NOT_A_FONT},
      dict(FALLBACK_FONT="bad/text.fnt"),
      [refused("Font", "bad/text.fnt")]),
+    # Raylib drew the second page into an atlas of no size (an invalid write).
+    ("bitmap fallback font with two pages of no size",
+     {"bad/pages.fnt": bmfont_text(CRAFTED["crafted-two-pages-no-scale.fnt"]), "bad/page0.png": PAGE_PNG,
+      "bad/page1.png": PAGE_PNG},
+     dict(FALLBACK_FONT="bad/pages.fnt"),
+     [raylib_warning("Font pages size not valid")]),
     ("fallback font that is not a font, zero-byte box",
      {"bad/text.ttf": NOT_A_FONT, "bad/box.png": b""},
      dict(FALLBACK_FONT="bad/text.ttf", DIALOG_BOX="bad/box.png"),
