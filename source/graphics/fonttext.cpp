@@ -146,6 +146,20 @@ void releasePages(FontGlyphs &f)
     f.pages.clear();
 }
 
+// Where glyph i of a font's own table lies on its atlas.
+GlyphPlace tablePlace(const Font &font, int i)
+{
+    GlyphPlace place;
+    place.texture = font.texture;
+    place.rec = font.recs[i];
+    place.padding = font.glyphPadding;
+    place.offsetX = font.glyphs[i].offsetX;
+    place.offsetY = font.glyphs[i].offsetY;
+    place.advanceX = font.glyphs[i].advanceX;
+    place.baseSize = font.baseSize;
+    return place;
+}
+
 bool hasGlyphData(const Font &font)
 {
     return font.texture.id != 0 && font.glyphs != nullptr && font.recs != nullptr && font.glyphCount > 0 &&
@@ -178,14 +192,7 @@ FontGlyphs *recordOf(const Font &font)
     f.bmp.assign(0x10000, SLOT_UNKNOWN);
     f.places.resize(static_cast<size_t>(font.glyphCount));
     for (int i = 0; i < font.glyphCount; ++i) {
-        GlyphPlace &place = f.places[static_cast<size_t>(i)];
-        place.texture = font.texture;
-        place.rec = font.recs[i];
-        place.padding = font.glyphPadding;
-        place.offsetX = font.glyphs[i].offsetX;
-        place.offsetY = font.glyphs[i].offsetY;
-        place.advanceX = font.glyphs[i].advanceX;
-        place.baseSize = font.baseSize;
+        f.places[static_cast<size_t>(i)] = tablePlace(font, i);
         // raylib takes the first glyph of a code point and falls back to the
         // last "?" (or glyph 0 when there is none).
         const int cp = font.glyphs[i].value;
@@ -357,14 +364,7 @@ bool lendBuiltin(FontGlyphs &f, int cp)
     if (f.builtin || builtin.glyphs == nullptr || builtin.recs == nullptr || builtin.baseSize <= 0) return false;
     for (int i = 0; i < builtin.glyphCount; ++i) {
         if (builtin.glyphs[i].value != cp) continue;
-        GlyphPlace place;
-        place.texture = builtin.texture;
-        place.rec = builtin.recs[i];
-        place.padding = builtin.glyphPadding;
-        place.offsetX = builtin.glyphs[i].offsetX;
-        place.offsetY = builtin.glyphs[i].offsetY;
-        place.advanceX = builtin.glyphs[i].advanceX;
-        place.baseSize = builtin.baseSize;
+        GlyphPlace place = tablePlace(builtin, i);
         place.lent = true;
         *slotOf(f, cp) = static_cast<int32_t>(f.places.size());
         f.places.push_back(place);
