@@ -18,17 +18,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import test_video  # noqa: E402
 
-MENU = harness.LUA_LOG + """
-local played = false
-function EventLoop()
-    if not played then
-        played = true
-        playVideo("blue.y4m")
-        log("menu video returned")
-    end
-    setGameState(2)
-end
-"""
+# The menu plays blue.y4m once, then starts the game.
+MENU = test_video.MENU
 
 GAME = harness.LUA_LOG + """
 playVideo("blue.y4m")
