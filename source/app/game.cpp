@@ -82,7 +82,8 @@ void gameFrame()
     dialogLogic();
     luaEventLoop();
     drawDevOverlay();
-    endFrame();
+    if (currentGameState != GAME_STATE_GAME || luaReload) endHandOverFrame();
+    else endFrame();
 }
 
 void runGamePhase()

@@ -36,7 +36,8 @@ void menuFrame()
     luaEventLoop();
     EndMode2D();
     drawDevOverlay();
-    endFrame();
+    if (currentGameState != GAME_STATE_MENU) endHandOverFrame();
+    else endFrame();
 }
 
 int showMainMenu()

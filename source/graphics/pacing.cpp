@@ -22,6 +22,7 @@ struct Pacing {
     bool active = false;
     int64_t period = 0;       // nanoseconds per frame
     int64_t deadline = 0;     // end of the current frame, CLOCK_MONOTONIC
+    int64_t lastHandOver = 0; // when a frame last skipped its wait
     void (*pollEvents)() = nullptr;
 };
 Pacing pacing;
@@ -64,13 +65,18 @@ void setFrameRate(int fps)
     captureRaylibLines(&quiet);
     SetTargetFPS(0);
     captureRaylibLines(nullptr);
-    pacing = Pacing{true, NS_PER_S / fps, 0, poll};
+    pacing = Pacing{true, NS_PER_S / fps, 0, 0, poll};
 }
 
 long long nextFrameDeadline(long long lastDeadline, long long now, long long period)
 {
     long long deadline = lastDeadline + period;
     return lastDeadline == 0 || now - deadline > period ? now : deadline;
+}
+
+bool handOverSkipsWait(long long lastHandOver, long long now)
+{
+    return lastHandOver == 0 || now - lastHandOver >= NS_PER_S;
 }
 
 void endFrame()
@@ -80,5 +86,17 @@ void endFrame()
     const int64_t now = monotonicNow();
     pacing.deadline = nextFrameDeadline(pacing.deadline, now, pacing.period);
     if (pacing.deadline > now) sleepUntil(pacing.deadline);
+    pacing.pollEvents();
+}
+
+void endHandOverFrame()
+{
+    if (!pacing.active || !handOverSkipsWait(pacing.lastHandOver, monotonicNow())) {
+        endFrame();
+        return;
+    }
+    EndDrawing();
+    pacing.lastHandOver = monotonicNow();
+    pacing.deadline = 0;
     pacing.pollEvents();
 }

@@ -18,6 +18,18 @@ void setFrameRate(int fps);
 // EndDrawing, then the wait for the frame's deadline when the engine paces.
 void endFrame();
 
+// The end of a frame after which other work starts at once: the menu handing
+// over to the game (or back), a chained script, the shutdown. Waiting out the
+// period first would only delay that work and the first frame after it, so
+// the frame is not paced and the count of deadlines starts again with the
+// next frame. At most one frame a second skips its wait; a script that hands
+// over in every frame is still paced.
+void endHandOverFrame();
+
+// Whether a hand-over frame at now may skip its wait, the last one having
+// skipped at lastHandOver (0: none yet).
+bool handOverSkipsWait(long long lastHandOver, long long now);
+
 // The deadline of the frame that ends now (nanoseconds on one clock), one
 // period after the last one. A frame late by less than a period keeps it (the
 // next frame makes the time up); one later than that starts the count again

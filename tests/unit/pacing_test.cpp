@@ -32,4 +32,21 @@ TEST(FramePacing, EachDeadlineIsOnePeriodAfterTheLastUnlessAFrameRanAWholePeriod
     EXPECT_EQ(deadline - start, 600 * P);
 }
 
+TEST(FramePacing, AHandOverFrameSkipsItsWaitAtMostOnceASecond)
+{
+    constexpr long long S = 1000000000;
+    struct Row {
+        const char *what;
+        long long lastHandOver, now;
+        bool skips;
+    };
+    const Row rows[] = {
+        {"the first hand-over", 0, 5 * S, true},
+        {"a second after the last", 5 * S, 6 * S, true},
+        {"the next frame after one", 5 * S, 5 * S + S / 60, false},
+        {"just under a second after", 5 * S, 6 * S - 1, false},
+    };
+    for (const Row &row : rows) EXPECT_EQ(handOverSkipsWait(row.lastHandOver, row.now), row.skips) << row.what;
+}
+
 } // namespace
