@@ -243,6 +243,69 @@ def self_composite_truetype(font):
     return bytes(data)
 
 
+def sfnt_tables(data):
+    """Each table's (offset, length) in an sfnt font, by tag."""
+    return {bytes(data[12 + 16 * i:16 + 16 * i]): struct.unpack(">II", data[20 + 16 * i:28 + 16 * i])
+            for i in range(struct.unpack(">H", data[4:6])[0])}
+
+
+def truetype_with_height(font, ascent, descent):
+    """The small TrueType font with other vertical metrics: none (0, 0) gave
+    an infinite scale (converted to int), a tiny one (2, 0) glyphs thousands
+    of pixels tall (minutes of rasterizing)."""
+    data = bytearray(font)
+    hhea = sfnt_tables(data)[b"hhea"][0]
+    struct.pack_into(">hh", data, hhea + 4, ascent, descent)
+    return bytes(data)
+
+
+def truetype_far_component(font):
+    """The small TrueType font with 'B' made of 'A' moved 32,000 units right:
+    the composite's points left the range of a vertex coordinate."""
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent
+    tt = TTFont(io.BytesIO(font), recalcBBoxes=False)
+    component = GlyphComponent()
+    component.glyphName = "A"
+    component.x, component.y = 32000, 0
+    component.flags = 0x2 | 0x1  # ARGS_ARE_XY_VALUES, ARG_1_AND_2_ARE_WORDS
+    composite = Glyph()
+    composite.numberOfContours = -1
+    composite.components = [component]
+    composite.xMin, composite.yMin, composite.xMax, composite.yMax = 0, 0, 100, 100
+    tt["glyf"].glyphs["B"] = composite
+    out = io.BytesIO()
+    tt.save(out)
+    return out.getvalue()
+
+
+def truetype_outlined_space(font):
+    """The small TrueType font whose space has the outline of 'A' (its
+    bitmap, replaced by the empty one a space gets, leaked)."""
+    from fontTools.ttLib import TTFont
+    tt = TTFont(io.BytesIO(font))
+    glyf = tt["glyf"]
+    glyf.glyphs["space"] = glyf["A"]
+    out = io.BytesIO()
+    tt.save(out)
+    return out.getvalue()
+
+
+def opentype_far_top_dict(otf):
+    """The small OpenType font whose Top DICT INDEX has 4-byte offsets, the
+    first 2^31 - 1 (the sum that placed the entry overflowed an int)."""
+    data = bytearray(otf)
+    cff = sfnt_tables(data)[b"CFF "][0]
+    at = cff + data[cff + 2]  # past the header: the Name INDEX
+    count, size = struct.unpack(">HB", data[at:at + 3])
+    last = int.from_bytes(data[at + 3 + count * size:at + 3 + (count + 1) * size], "big")
+    at += 3 + (count + 1) * size + last - 1  # the Top DICT INDEX
+    assert struct.unpack(">H", data[at:at + 2])[0] == 1
+    data[at + 2] = 4
+    struct.pack_into(">II", data, at + 3, 0x7FFFFFFF, 0x10)
+    return bytes(data)
+
+
 def bmfont(text, page):
     body = text.encode()
     return struct.pack("<H", len(body)) + body + page
@@ -516,9 +579,14 @@ def seeds(work):
     if font:
         out["font"]["small.ttf"] = font
         out["font"]["crafted-self-composite.ttf"] = self_composite_truetype(font)
+        out["font"]["crafted-no-height.ttf"] = truetype_with_height(font, 0, 0)
+        out["font"]["crafted-tiny-height.ttf"] = truetype_with_height(font, 2, 0)
+        out["font"]["crafted-far-component.ttf"] = truetype_far_component(font)
+        out["font"]["crafted-outlined-space.ttf"] = truetype_outlined_space(font)
     otf = small_opentype()
     if otf:
         out["font"]["small-cff.otf"] = otf
+        out["font"]["crafted-far-top-dict.otf"] = opentype_far_top_dict(otf)
 
     page = png(32, 16, colour_type=6)
     grey_page = png(32, 16, colour_type=0)
