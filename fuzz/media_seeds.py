@@ -594,6 +594,11 @@ def seeds(work):
     out["bmfont"]["grey-page.fnt"] = bmfont(bmfont_text(), grey_page)
     out["bmfont"]["two-pages.fnt"] = bmfont(bmfont_text(2, glyphs=((65, 0, 0, 8, 8, 0), (66, 4, 4, 8, 8, 1))), page)
     out["bmfont"]["crafted-two-pages-no-scale.fnt"] = bmfont(bmfont_text(2, (0, 0)), page)
+    # A page whose first image data chunk is empty (the PNG reader pointed
+    # into a buffer it had not made yet).
+    empty_idat = struct.pack(">I", 0) + b"IDAT" + struct.pack(">I", zlib.crc32(b"IDAT") & 0xFFFFFFFF)
+    at = page.index(b"IDAT") - 4
+    out["bmfont"]["crafted-empty-data-chunk-page.fnt"] = bmfont(bmfont_text(), page[:at] + empty_idat + page[at:])
 
     out["wav"]["pcm16.wav"] = wav()
     out["wav"]["pcm8-stereo.wav"] = wav(200, 2, 11025, 1)
