@@ -369,6 +369,15 @@ def wav_ima_adpcm(blocks=2, channels=1, rate=8000):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+
+def wav_adpcm_block_below_header(size=117):
+    """IMA ADPCM whose blocks are 1 byte, too small for a block's 4-byte header:
+    the frame count wrapped round to nearly 2^64 (8 GiB asked for on loading)."""
+    fmt = struct.pack("<HHIIHHHH", 0x11, 1, 8000, 4055, 1, 4, 2, 505)
+    data = bytes((i * 13) & 0xFF for i in range(size))
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
 def oggs(work):
     out = {}
     for name, frames, channels, rate in (("mono.ogg", 6000, 1, 8000), ("stereo.ogg", 3000, 2, 11025)):
@@ -417,6 +426,26 @@ def ogg_page(header_type, granule, serial, sequence, packets):
     return bytes(page)
 
 
+def ogg_huge_last_granule(ogg, granule=0x7FFFFFF0):
+    """A valid Ogg Vorbis file whose last page's granule position names 2^31
+    samples (the sound asked for 4 GiB and converted it)."""
+    pos, last = 0, 0
+    while pos + 27 <= len(ogg):
+        last = pos
+        pos += 27 + ogg[pos + 26] + sum(ogg[pos + 27:pos + 27 + ogg[pos + 26]])
+    page = bytearray(ogg[last:pos])
+    struct.pack_into("<qI", page, 6, granule, struct.unpack("<I", page[14:18])[0])
+    page[22:26] = bytes(4)
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = (crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1
+            crc &= 0xFFFFFFFF
+    page[22:26] = struct.pack("<I", crc)
+    return ogg[:last] + bytes(page)
+
+
 def ogg_headers_then_bad_audio(ogg):
     """An Ogg Vorbis file's header pages, then one whole audio page whose packet
     does not decode (music never filled a buffer and spun)."""
@@ -445,6 +474,13 @@ def qoa(frames=2, channels=1, rate=8000, samples_per_frame=5120):
         for s in range(slices * channels):
             out += struct.pack(">Q", ((s * 0x9E3779B97F4A7C15) & 0x0FFFFFFFFFFFFFFF) | ((s % 16) << 60))
     return out
+
+
+def qoa_seek_past_2g():
+    """A QOA file whose header names 0xF0000000 samples, with one whole frame:
+    seeking past sample 2^31 overflowed an int."""
+    one = qoa(1, 1, 8000, 20)
+    return one[:4] + struct.pack(">I", 0xF0000000) + one[8:]
 
 
 def qoa_wrapping_count():
@@ -604,11 +640,13 @@ def seeds(work):
     out["wav"]["pcm8-stereo.wav"] = wav(200, 2, 11025, 1)
     out["wav"]["float.wav"] = wav_float()
     out["wav"]["ima-adpcm.wav"] = wav_ima_adpcm()
+    out["wav"]["crafted-adpcm-block-below-header.wav"] = wav_adpcm_block_below_header()
 
     ogg = oggs(work)
     out["ogg"].update(ogg)
     if "mono.ogg" in ogg:
         out["ogg"]["crafted-bad-audio-page.ogg"] = ogg_headers_then_bad_audio(ogg["mono.ogg"])
+        out["ogg"]["crafted-huge-last-granule.ogg"] = ogg_huge_last_granule(ogg["mono.ogg"])
 
     out["mp3"].update(mp3s(work))
     out["mp3"]["crafted-info-frame-only.mp3"] = mp3_info_only()
@@ -616,6 +654,7 @@ def seeds(work):
     out["qoa"]["mono.qoa"] = qoa(2, 1, 8000, 300)
     out["qoa"]["stereo.qoa"] = qoa(1, 2, 22050, 5120)
     out["qoa"]["crafted-wrapping-count.qoa"] = qoa_wrapping_count()
+    out["qoa"]["crafted-seek-past-2g.qoa"] = qoa_seek_past_2g()
 
     out["xm"]["two-channels.xm"] = xm()
     out["xm"]["two-patterns.xm"] = xm([xm_pattern(8, 2, {(0, 0): (40, 1, 0, 0x0F, 3)}),
