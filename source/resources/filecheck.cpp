@@ -274,6 +274,42 @@ std::string bmfontProblem(const std::string &text, const std::string &directory)
 // Image size from the header
 //----------------------------------------------------------------------------
 
+// A JPEG's size, from its first start-of-frame segment. The scan reads the
+// markers as the decoder does: fill bytes (0xFF) before a marker, and any
+// bytes between one segment and the next marker, are skipped, so that a
+// file the decoder reads cannot hide its size from the scan. Each step moves
+// on, and the file's end ends the scan.
+bool jpegSize(std::ifstream &in, uint64_t &width, uint64_t &height)
+{
+    in.clear();
+    in.seekg(0);
+    constexpr int end = std::ifstream::traits_type::eof();
+    const auto marker = [&in]() { // the next marker's kind, or end
+        int byte;
+        do {
+            byte = in.get();
+        } while (byte != 0xFF && byte != end);
+        while (byte == 0xFF) byte = in.get();
+        return byte;
+    };
+    if (marker() != 0xD8) return false; // no start of image
+    for (;;) {
+        const int kind = marker();
+        if (kind == end) return false;
+        if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD8)) continue; // no length follows
+        unsigned char segment[7]; // its length, then a frame header's precision, height and width
+        if (!in.read(reinterpret_cast<char *>(segment), sizeof segment)) return false;
+        if (kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC) {
+            height = be16(segment + 3);
+            width = be16(segment + 5);
+            return true;
+        }
+        const uint32_t length = be16(segment);
+        if (length < 2) return false; // the decoder refuses it too
+        in.seekg(static_cast<std::streamoff>(length) - static_cast<std::streamoff>(sizeof segment), std::ios::cur);
+    }
+}
+
 // The size an image's header declares, read before anything is decoded: a
 // 22-byte QOI file can name 19999 x 19999 pixels, which the decoder
 // allocates (1.6 GB) and fills for seconds. raylib hands PNG, BMP, JPEG and
@@ -317,30 +353,7 @@ bool declaredImageSize(std::ifstream &in, const std::string &path, uint64_t &wid
         }
         return true;
     }
-    if (h[0] == 0xFF && h[1] == 0xD8) {
-        // JPEG: the size is in the first start-of-frame segment.
-        uint64_t at = 2;
-        for (int segments = 0; segments < 4096; segments++) {
-            unsigned char marker[9];
-            if (!readAt(in, at, marker, 2) || marker[0] != 0xFF) return false;
-            if (marker[1] == 0xFF) { // fill byte
-                at++;
-                continue;
-            }
-            const unsigned kind = marker[1];
-            if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD8)) { // no length follows
-                at += 2;
-                continue;
-            }
-            if (!readAt(in, at + 2, marker, sizeof marker - 2)) return false;
-            if (kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC) {
-                height = be16(marker + 3);
-                width = be16(marker + 5);
-                return true;
-            }
-            at += 2 + be16(marker);
-        }
-    }
+    if (h[0] == 0xFF) return jpegSize(in, width, height);
     return false;
 }
 

@@ -319,11 +319,19 @@ std::string bmp(int32_t w, int32_t h)
     for (uint32_t v : {40u, static_cast<uint32_t>(w), static_cast<uint32_t>(h)}) put32(out, v);
     return out + std::string(30, '\0');
 }
-std::string jpeg(uint32_t w, uint32_t h)
+// An application segment first (after `before`), then `between` and the
+// frame header with the size.
+std::string jpeg(uint32_t w, uint32_t h, const std::string &before = "", const std::string &between = "")
 {
-    // An application segment first, then the frame header with the size.
-    return std::string("\xFF\xD8\xFF\xE0", 4) + be(16, 2) + std::string(14, 'J') + std::string("\xFF\xC0", 2) +
-           be(17, 2) + std::string(1, '\x08') + be(h, 2) + be(w, 2) + std::string(12, '\0');
+    return std::string("\xFF\xD8", 2) + before + std::string("\xFF\xE0", 2) + be(16, 2) + std::string(14, 'J') +
+           between + std::string("\xFF\xC0", 2) + be(17, 2) + std::string(1, '\x08') + be(h, 2) + be(w, 2) +
+           std::string(12, '\0');
+}
+std::string comments(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; i++) out += std::string("\xFF\xFE", 2) + be(3, 2) + "c";
+    return out;
 }
 
 // A header may name any size: a 22-byte QOI file of 19999 x 19999 made the
@@ -344,6 +352,12 @@ TEST_F(FileCheckTest, ImagesAboveTheSizeLimitAreRefusedFromTheirHeader)
         {"bmp stored top down", "down.bmp", bmp(100, -20000), FileVerdict::Refused, beyond},
         {"jpeg", "big.jpg", jpeg(60000, 60000), FileVerdict::Refused, beyond},
         {"small jpeg", "small.jpeg", jpeg(640, 480), FileVerdict::Readable, ""},
+        // The decoder skips bytes that are no marker between segments, and
+        // fill bytes before one: so does the scan, or the size goes unread.
+        {"jpeg with bytes between segments", "gap.jpg", jpeg(55027, 2038, "", "\x2e\x27 junk"), FileVerdict::Refused,
+         beyond},
+        {"jpeg with fill bytes", "fill.jpg", "\xFF" + jpeg(20000, 8, std::string(3, '\xFF')), FileVerdict::Refused, beyond},
+        {"jpeg after 5000 comments", "notes.jpg", jpeg(20000, 8, comments(5000)), FileVerdict::Refused, beyond},
         {"a bmp named .png", "named.png", bmp(30000, 30000), FileVerdict::Refused, beyond},
         {"dds", "big.dds", dds(20000, 4, false, 1, 16), FileVerdict::Refused, beyond},
         {"unknown content", "text.png", std::string(64, 'x'), FileVerdict::Readable, ""},
