@@ -77,6 +77,9 @@ void touchPixelData(const Image &image)
 void image(std::string_view data)
 {
     std::string path = fuzzsupport::writeScratchFile(std::string("input") + imageExtension(data), data);
+    // A file whose header names more than the engine's size limit is refused
+    // before raylib sees it, as in a game; below the limit, a decoder must not
+    // take more than a whole file of that size would.
     Image loaded = loadImageFile(path.c_str());
     touchPixelData(loaded);
     // The software renderer's upload of a huge image only costs time.
@@ -123,6 +126,9 @@ void sound(std::string_view data)
     // tracker modules.
     if (kind != "xm" && kind != "mod") {
         Sound sound = loadSoundFile(path.c_str());
+        // The audio thread divides by the size of what it plays: a sound of no
+        // frames must not load (whether the thread mixes it here is chance).
+        if (soundHeld(sound)) fuzzsupport::check(sound.frameCount > 0, "a sound that loads has frames to play");
         PlaySound(sound);
         releaseSound(sound);
     }

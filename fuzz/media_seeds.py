@@ -153,6 +153,42 @@ def jpegs(work):
     return out
 
 
+def bmp_header_only(width, height, bits=24):
+    """A BMP header naming width x height pixels, and no pixel data."""
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, 0, 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header), 0, 0, 14 + len(header)) + header
+
+
+def gif_no_width():
+    """A GIF whose screen and one frame are 0 x 4 pixels (loaded as an image
+    of no width)."""
+    data = bytearray(gif(6, 4))
+    struct.pack_into("<H", data, 6, 0)
+    struct.pack_into("<H", data, data.index(b"\x2c") + 5, 0)
+    return bytes(data)
+
+
+def qoi_no_data(width, height):
+    """A QOI header naming width x height pixels, then only the end marker."""
+    return b"qoif" + struct.pack(">IIBB", width, height, 4, 0) + b"\0" * 7 + b"\x01"
+
+
+def jpeg_sized(baseline, width, height):
+    """A baseline JPEG whose frame header names width x height pixels."""
+    data = bytearray(baseline)
+    struct.pack_into(">HH", data, data.index(b"\xff\xc0") + 5, height, width)
+    return bytes(data)
+
+
+def jpeg_size_behind_junk(baseline, width, height):
+    """A baseline JPEG naming width x height pixels, with bytes that are no
+    marker between its first segment and the rest: the decoder skips them and
+    reads the size, a scan that stops there does not."""
+    data = jpeg_sized(baseline, width, height)
+    first_end = 4 + struct.unpack(">H", data[4:6])[0]
+    return bytes(data[:first_end]) + b"\x2e\x27 not a marker" + bytes(data[first_end:])
+
+
 # ---------------------------------------------------------------------------
 # Fonts
 # ---------------------------------------------------------------------------
@@ -416,6 +452,13 @@ def ogg_page(header_type, granule, serial, sequence, packets):
         body += p
     page = bytearray(b"OggS" + bytes([0, header_type]) + struct.pack("<qIII", granule, serial, sequence, 0)
                      + bytes([len(lacing)]) + lacing + body)
+    return ogg_checksummed(page)
+
+
+def ogg_checksummed(page):
+    """The page with its checksum made anew."""
+    page = bytearray(page)
+    page[22:26] = bytes(4)
     crc = 0
     for byte in page:  # the Ogg CRC: polynomial 0x04C11DB7, no reflection
         crc ^= byte << 24
@@ -460,6 +503,46 @@ def ogg_headers_then_bad_audio(ogg):
             break
     serial = struct.unpack("<I", ogg[14:18])[0]
     return ogg[:headers_end] + ogg_page(4, 4096, serial, 3, [b"\x01" + b"\xff" * 40])
+
+
+def ogg_pages(ogg):
+    """(start, end) of each page."""
+    out, pos = [], 0
+    while pos + 27 <= len(ogg):
+        segments = ogg[pos + 26]
+        end = pos + 27 + segments + sum(ogg[pos + 27:pos + 27 + segments])
+        out.append((pos, end))
+        pos = end
+    return out
+
+
+def ogg_last_page_checksum_broken(ogg):
+    """The file with its last page's checksum wrong: the decoder cannot find a
+    last page, counts no samples, and the sound had a buffer of no frames
+    (the audio thread divided by its size)."""
+    data = bytearray(ogg)
+    data[ogg_pages(ogg)[-1][0] + 22] ^= 0x55
+    return bytes(data)
+
+
+def ogg_sample_rate(ogg, rate):
+    """The file with its identification header naming another sample rate
+    (music at 4294955537 Hz: the audio thread never finished resampling a
+    period, and the engine waited on it for ever)."""
+    first_end = ogg_pages(ogg)[0][1]
+    page = bytearray(ogg[:first_end])
+    packet = 27 + page[26]
+    assert page[packet:packet + 7] == b"\x01vorbis"
+    struct.pack_into("<I", page, packet + 12, rate)
+    return ogg_checksummed(page) + ogg[first_end:]
+
+
+def ogg_page_after_the_last(ogg):
+    """The file with a page appended after its last, at sample position 0:
+    the last frame ends before its right half, and the window it kept had a
+    negative length (an undefined shift in the next frame)."""
+    serial = struct.unpack("<I", ogg[14:18])[0]
+    return ogg + ogg_page(4, 0, serial, len(ogg_pages(ogg)), [b"\0" * 10])
 
 
 def qoa(frames=2, channels=1, rate=8000, samples_per_frame=5120):
@@ -610,6 +693,16 @@ def seeds(work):
     struct.pack_into("<I", small, 20, 8)
     struct.pack_into("<I", small, 28, 1)
     img["crafted-dxt1-tiny-linear-size.dds"] = bytes(small)
+    # Crafted: images of no width, and headers naming large images (within
+    # the engine's limits) over a file holding no pixels.
+    img["crafted-bmp-no-width.bmp"] = bmp(0, 3, 32)
+    img["crafted-gif-no-width.gif"] = gif_no_width()
+    img["crafted-qoi-header-cut.qoi"] = b"qoif"
+    img["crafted-qoi-no-data.qoi"] = qoi_no_data(8192, 8192)
+    img["crafted-bmp-no-data.bmp"] = bmp_header_only(8192, 8192)
+    if "baseline.jpg" in img:
+        img["crafted-jpeg-size-behind-junk.jpg"] = jpeg_size_behind_junk(img["baseline.jpg"], 55027, 2038)
+        img["crafted-jpeg-few-bytes.jpg"] = jpeg_sized(img["baseline.jpg"], 8000, 4000)
 
     font = small_truetype(work)
     if font:
@@ -647,6 +740,9 @@ def seeds(work):
     if "mono.ogg" in ogg:
         out["ogg"]["crafted-bad-audio-page.ogg"] = ogg_headers_then_bad_audio(ogg["mono.ogg"])
         out["ogg"]["crafted-huge-last-granule.ogg"] = ogg_huge_last_granule(ogg["mono.ogg"])
+        out["ogg"]["crafted-audio-page-checksum.ogg"] = ogg_last_page_checksum_broken(ogg["mono.ogg"])
+        out["ogg"]["crafted-page-after-the-last.ogg"] = ogg_page_after_the_last(ogg["mono.ogg"])
+        out["ogg"]["crafted-sample-rate-beyond-devices.ogg"] = ogg_sample_rate(ogg["mono.ogg"], 4294955537)
 
     out["mp3"].update(mp3s(work))
     out["mp3"]["crafted-info-frame-only.mp3"] = mp3_info_only()

@@ -277,6 +277,34 @@ SCRIPT_CASES = [
     crafted_case("dxt1 dds texture, tiny linear size", "crafted-dxt1-tiny-linear-size.dds",
                  'local t = loadTexture("FILE") drawTexture(t, 0, 0)',
                  raylib_warning("DDS file data is shorter than its header names")),
+    # Images a decoder took for whole: of no width, or naming a large size
+    # (within the engine's limits) over a file that holds no pixels; a QOI
+    # file cut inside its header; a JPEG hiding its size from the check.
+    crafted_case("bmp texture of no width", "crafted-bmp-no-width.bmp",
+                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+    crafted_case("gif texture of no width", "crafted-gif-no-width.gif",
+                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+    crafted_case("bmp background naming 8192 x 8192, no pixels", "crafted-bmp-no-data.bmp",
+                 'loadBackground("FILE", 2) drawBackground(640, 360, 1, 2)', raylib_warning("Failed to load image data")),
+    crafted_case("qoi texture naming 8192 x 8192, no pixels", "crafted-qoi-no-data.qoi",
+                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+    crafted_case("qoi texture cut inside its header", "crafted-qoi-header-cut.qoi",
+                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+    crafted_case("jpeg texture naming 8000 x 4000 in 700 bytes", "crafted-jpeg-few-bytes.jpg",
+                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+    crafted_case("jpeg texture, its size behind bytes between segments", "crafted-jpeg-size-behind-junk.jpg",
+                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)',
+                 refused("Image", "bad/crafted-jpeg-size-behind-junk.jpg")),
+    # An Ogg file whose last page fails its checksum decodes to no frames: the
+    # sound had a buffer of none, which the audio thread divides by.
+    crafted_case("ogg sound, last page fails its checksum", "crafted-audio-page-checksum.ogg",
+                 'playSfx("FILE")', refused("Sound", "bad/crafted-audio-page-checksum.ogg")),
+    crafted_case("ogg music, a page after the last", "crafted-page-after-the-last.ogg",
+                 'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
+    # Resampling 4294955537 Hz to the device's rate never finished a period,
+    # and the engine waited on the audio thread for ever.
+    crafted_case("ogg music naming 4294955537 Hz", "crafted-sample-rate-beyond-devices.ogg",
+                 'loadMusic("FILE") playMusic()', refused("Music", "bad/crafted-sample-rate-beyond-devices.ogg")),
     crafted_case("truetype font, a glyph that includes itself", "crafted-self-composite.ttf",
                  'loadFont("FILE") drawText("ABC", 10, 10)', "FONT: Data loaded successfully"),
     crafted_case("truetype font without height", "crafted-no-height.ttf",
