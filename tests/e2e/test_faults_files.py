@@ -1,7 +1,8 @@
 """Bad files where a game expects images, fonts, sounds, music and videos: a
 corrupted PNG, a zero-byte image, a directory in the file's place, a WAV, Ogg
 or QOA file with no sound in it or cut short, a tracker module or a DDS image
-cut short, an image whose header names a size beyond the engine's limit, a font file that is not a font or is cut short (TrueType, and the
+cut short, an image whose header names a size beyond the engine's limit, an image of
+no width or naming more pixels than its file can hold, a font file that is not a font or is cut short (TrueType, and the
 BMFont text raylib reads for the start-up font), a video file that is not a
 video. Each one must end in a clear log line, and the engine must go on to
 its next frame.
@@ -285,7 +286,8 @@ SCRIPT_CASES = [
     crafted_case("gif texture of no width", "crafted-gif-no-width.gif",
                  'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
     crafted_case("bmp background naming 8192 x 8192, no pixels", "crafted-bmp-no-data.bmp",
-                 'loadBackground("FILE", 2) drawBackground(640, 360, 1, 2)', raylib_warning("Failed to load image data")),
+                 'loadBackground("FILE", 2) drawBackground(640, 360, 1, 2)',
+                 raylib_warning("Failed to load image data")),
     crafted_case("qoi texture naming 8192 x 8192, no pixels", "crafted-qoi-no-data.qoi",
                  'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
     crafted_case("qoi texture cut inside its header", "crafted-qoi-header-cut.qoi",
