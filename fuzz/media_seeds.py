@@ -537,6 +537,16 @@ def ogg_sample_rate(ogg, rate):
     return ogg_checksummed(page) + ogg[first_end:]
 
 
+def ogg_last_page_claims(ogg, samples):
+    """The file with its last page naming another sample position: the sound
+    sized its buffer from it (0x10000000 samples wrapped to 0 bytes, then
+    written past)."""
+    start = ogg_pages(ogg)[-1][0]
+    page = bytearray(ogg[start:])
+    struct.pack_into("<q", page, 6, samples)
+    return ogg[:start] + ogg_checksummed(page)
+
+
 def ogg_page_after_the_last(ogg):
     """The file with a page appended after its last, at sample position 0:
     the last frame ends before its right half, and the window it kept had a
@@ -743,6 +753,7 @@ def seeds(work):
         out["ogg"]["crafted-audio-page-checksum.ogg"] = ogg_last_page_checksum_broken(ogg["mono.ogg"])
         out["ogg"]["crafted-page-after-the-last.ogg"] = ogg_page_after_the_last(ogg["mono.ogg"])
         out["ogg"]["crafted-sample-rate-beyond-devices.ogg"] = ogg_sample_rate(ogg["mono.ogg"], 4294955537)
+        out["ogg"]["crafted-last-page-claims-hours.ogg"] = ogg_last_page_claims(ogg["mono.ogg"], 0x10000000)
 
     out["mp3"].update(mp3s(work))
     out["mp3"]["crafted-info-frame-only.mp3"] = mp3_info_only()

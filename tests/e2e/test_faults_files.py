@@ -301,6 +301,10 @@ SCRIPT_CASES = [
     # sound had a buffer of none, which the audio thread divides by.
     crafted_case("ogg sound, last page fails its checksum", "crafted-audio-page-checksum.ogg",
                  'playSfx("FILE")', refused("Sound", "bad/crafted-audio-page-checksum.ogg")),
+    # Its last page claims 0x10000000 samples: the sound's buffer size wrapped
+    # to nothing and the conversion wrote past it.
+    crafted_case("ogg sound, last page claims hours", "crafted-last-page-claims-hours.ogg",
+                 'playSfx("FILE")', "WAVE: Data loaded successfully"),
     crafted_case("ogg music, a page after the last", "crafted-page-after-the-last.ogg",
                  'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
     # Resampling 4294955537 Hz to the device's rate never finished a period,
