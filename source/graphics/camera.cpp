@@ -3,7 +3,10 @@
 // moveCamera saves the camera and sets a target; each frame cameraGlideStep
 // moves the camera's target and zoom a fraction of the remaining way, so the
 // glide eases out exponentially. It stops once the position is within 5 units
-// and the zoom within 0.5 of the target, without snapping onto it.
+// and the zoom within 0.5 of the target, without snapping onto it. A step of
+// more than the remaining way overshoots and swings back; a step of twice the
+// way or more would swing out further each frame and never end, so it lands
+// on the target instead.
 #include "graphics/camera.h"
 
 #include "system/abstraction.h"
@@ -36,6 +39,9 @@ void cameraGlideStep()
 {
     if (!isCameraMoving) return;
     float f = GetFrameTime() * cameraMoveSpeed;
+    // A long frame (a stall, a slow machine) or a very high speed; also a
+    // speed that is not a number.
+    if (!(f < 2.0f)) f = 1.0f;
     camera.target.x = camera.target.x + (cameraTargetX - camera.target.x) * f;
     camera.target.y = camera.target.y + (cameraTargetY - camera.target.y) * f;
     camera.zoom = camera.zoom + (cameraTargetZoom - camera.zoom) * f;

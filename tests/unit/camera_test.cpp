@@ -89,6 +89,33 @@ TEST_F(CameraTest, FastGlidesOvershootAndSwingBack)
     EXPECT_FALSE(isCameraMoving);
 }
 
+TEST_F(CameraTest, StepsOfTwiceTheWayOrMoreLandOnTheTarget)
+{
+    // Unbounded, each of these swung out further every frame: the glide never
+    // ended and the camera flew off (a script waiting for it hung).
+    struct Row {
+        const char *call;
+        float frameTime;
+    };
+    const Row rows[] = {
+        {"moveCamera(1140, 600, 2, 120)", 1.0f / 60.0f}, // f = 2 at 60 fps
+        {"moveCamera(1140, 600, 2, 3)", 0.7f},           // a frame of 0.7 s on a slow machine
+        {"moveCamera(1140, 600, 2, 0/0)", 1.0f / 60.0f}, // a speed that is not a number
+        {"moveCamera(1140, 600, 2, math.huge)", 1.0f / 60.0f},
+    };
+    for (const Row &row : rows) {
+        camera.target = {640.0f, 360.0f};
+        camera.zoom = 1.0f;
+        EXPECT_EQ(quietRun(row.call), "");
+        fake::state().frameTime = row.frameTime;
+        cameraGlideStep();
+        EXPECT_FALSE(isCameraMoving) << row.call;
+        EXPECT_EQ(camera.target.x, 1140.0f) << row.call;
+        EXPECT_EQ(camera.target.y, 600.0f) << row.call;
+        EXPECT_EQ(camera.zoom, 2.0f) << row.call;
+    }
+}
+
 TEST_F(CameraTest, RestoreJumpsBackToTheCameraOfTheLastMove)
 {
     // Before any move there is no camera to go back to: nothing changes.
