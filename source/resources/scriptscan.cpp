@@ -55,7 +55,8 @@ size_t readLongString(std::string_view s, size_t pos, int level, std::string *te
         char first = s[i++];
         if (i < s.size() && (s[i] == '\r' || s[i] == '\n') && s[i] != first) i++;
     }
-    std::string close = "]" + std::string(static_cast<size_t>(level), '=') + "]";
+    std::string close(static_cast<size_t>(level) + 2, '=');
+    close.front() = close.back() = ']';
     size_t end = s.find(close, i);
     if (end == std::string_view::npos) return std::string_view::npos;
     if (text) text->assign(s.substr(i, end - i));

@@ -527,7 +527,7 @@ TEST_F(DialogTest, AWindowLargerThanTheSettingsShowsTheLinesLabelsAndIndicatorWi
     // Twenty labels in a window 1260 px high with its top at -270: labels 0
     // to 2 lie above the window, 17 to 19 below the configured height.
     std::vector<std::string> labels;
-    for (int i = 0; i < 20; ++i) labels.push_back("c" + std::to_string(i));
+    for (int i = 0; i < 20; ++i) labels.push_back(std::string("c").append(std::to_string(i)));
     open({"Pick"}, labels, 0);
     press(KEY_ENTER_CODE);
     std::vector<std::string> shown = whiteTexts();
