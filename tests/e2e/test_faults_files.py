@@ -121,6 +121,9 @@ def crafted_files():
 
 
 CRAFTED = crafted_files()
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus", "mod",
+                       "pattern-loops-slow-length"), "rb") as _f:
+    SLOW_MOD = _f.read()
 PAGE_PNG = harness.png(32, 16, (255, 255, 255, 255))
 
 
@@ -255,6 +258,10 @@ SCRIPT_CASES = [
     # played, and the next frame comes.
     crafted_case("mod music, last row jumps back", "crafted-last-row-jumps-back.mod",
                  'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
+    # libopenmpt works out this module's song length for 10 to 22 s; reading
+    # it is bounded, the engine goes on while it finishes on its own thread.
+    Case("mod music whose length takes seconds to work out", {"bad/slow.mod": SLOW_MOD},
+         'loadMusic("bad/slow.mod") playMusic()', raylib_warning("Tracker module takes too long to read")),
     crafted_case("mod music, last row breaks", "crafted-last-row-breaks.mod",
                  'loadMusic("FILE") playMusic()', "Music file loaded successfully"),
     crafted_case("xm music, 256 order entries", "crafted-256-orders.xm",
