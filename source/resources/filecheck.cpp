@@ -3,6 +3,7 @@
 
 #include "system/abstraction.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -367,30 +368,46 @@ std::string imageSizeProblem(std::ifstream &in, const std::string &path)
            std::to_string(MAX_IMAGE_PIXELS) + " in all";
 }
 
-// raylib's DDS reader copies the pixel data the header names out of the file
-// without comparing it with the file's size.
+// The bytes of pixel data raylib's DDS reader takes for an image: every
+// mipmap level the header names (no more than the chain down to 1x1 holds),
+// each half the one before, compressed levels in whole 4x4 blocks.
+uint64_t ddsDataSize(uint64_t width, uint64_t height, uint64_t mipmaps, uint64_t bytesPerPixel, uint64_t blockBytes)
+{
+    uint64_t levels = 1;
+    for (uint64_t side = std::max(width, height); side > 1; side /= 2) levels++;
+    if (mipmaps > levels) mipmaps = levels;
+    if (mipmaps == 0) mipmaps = 1;
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < mipmaps; i++) {
+        total += blockBytes > 0 ? ((width + 3) / 4) * ((height + 3) / 4) * blockBytes : width * height * bytesPerPixel;
+        width = std::max<uint64_t>(width / 2, 1);
+        height = std::max<uint64_t>(height / 2, 1);
+    }
+    return total;
+}
+
+// raylib's DDS reader would refuse a file shorter than its pixel data with a
+// line of its own; this check says which file and why.
 std::string ddsProblem(std::ifstream &in, uint64_t size)
 {
     unsigned char header[128];
     if (!readAt(in, 0, header, sizeof header)) return "its header runs past the end of the file";
     if (std::memcmp(header, "DDS ", 4) != 0) return "it is not a DDS file";
-    uint64_t height = le32(header + 12), width = le32(header + 16), linearSize = le32(header + 20);
+    uint64_t height = le32(header + 12), width = le32(header + 16);
     uint64_t mipmaps = le32(header + 28);
     uint32_t flags = le32(header + 80), fourcc = le32(header + 84), bits = le32(header + 88);
     uint32_t alphaMask = le32(header + 104);
-    uint64_t bitsPerPixel = 0, data = 0;
+    uint64_t bytesPerPixel = 0, blockBytes = 0;
     if (bits == 16 && (flags == 0x40 || (flags == 0x41 && (alphaMask == 0x8000 || alphaMask == 0xF000))))
-        bitsPerPixel = 16;
-    else if (flags == 0x40 && bits == 24) bitsPerPixel = 24;
-    else if (flags == 0x41 && bits == 32) bitsPerPixel = 32;
-    if (bitsPerPixel != 0) {
-        data = width * height * bitsPerPixel / 8;
-    } else if ((flags == 0x04 || flags == 0x05) && fourcc != 0) {
-        data = linearSize;
-    } else {
-        return ""; // a kind raylib does not read: it loads nothing
-    }
-    if (mipmaps > 1) data += data / 3;
+        bytesPerPixel = 2;
+    else if (flags == 0x40 && bits == 24) bytesPerPixel = 3;
+    else if (flags == 0x41 && bits == 32) bytesPerPixel = 4;
+    else if ((flags == 0x04 || flags == 0x05) && fourcc == 0x31545844) blockBytes = 8;   // DXT1
+    else if ((flags == 0x04 || flags == 0x05) && (fourcc == 0x33545844 || fourcc == 0x35545844)) blockBytes = 16; // DXT3, DXT5
+    else return ""; // a kind raylib does not read: it loads nothing
+    if (width == 0 || height == 0) return ""; // raylib refuses it with its own line
+    if (width > 0xFFFF || height > 0xFFFF) return "its pixel data is too large";
+    uint64_t data = ddsDataSize(width, height, mipmaps, bytesPerPixel, blockBytes);
     if (data > 0x7FFFFFFF) return "its pixel data is too large";
     if (128 + data > size) return "its pixel data runs past the end of the file";
     return "";

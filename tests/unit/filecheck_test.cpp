@@ -284,10 +284,17 @@ TEST_F(FileCheckTest, DdsImages)
 {
     const std::vector<FileCase> cases = {
         {"rgba", "rgba.dds", dds(8, 8, false, 1, 256), FileVerdict::Readable, ""},
-        {"dxt1 with its mipmaps", "dxt.dds", dds(8, 8, true, 4, 32 + 10), FileVerdict::Readable, ""},
+        // 8x8 DXT1 levels hold 32, 8, 8 and 8 bytes (whole 4x4 blocks); a
+        // guess of a third more for the mipmaps refused the exact two levels.
+        {"dxt1 with its mipmaps", "dxt.dds", dds(8, 8, true, 4, 56), FileVerdict::Readable, ""},
+        {"dxt1, two levels exactly", "dxt2.dds", dds(8, 8, true, 2, 40), FileVerdict::Readable, ""},
+        {"dxt1, more levels named than 8x8 has", "dxt9.dds", dds(8, 8, true, 9, 56), FileVerdict::Readable, ""},
+        {"dxt1, a level count with its top bit set", "dxttop.dds", dds(8, 8, true, 0x80000004u, 56),
+         FileVerdict::Readable, ""},
         {"header cut", "head.dds", dds(8, 8, false, 1, 0).substr(0, 60), FileVerdict::Refused, "header runs past"},
         {"pixels cut", "cut.dds", dds(1024, 1024, false, 1, 4000), FileVerdict::Refused, "runs past the end"},
-        {"dxt1 mipmaps cut", "dxtcut.dds", dds(8, 8, true, 4, 40), FileVerdict::Refused, "runs past the end"},
+        {"dxt1 mipmaps cut", "dxtcut.dds", dds(8, 8, true, 4, 55), FileVerdict::Refused, "runs past the end"},
+        {"rgba mipmaps cut", "rgbacut.dds", dds(8, 8, false, 2, 256 + 63), FileVerdict::Refused, "runs past the end"},
         {"too large", "huge.dds", dds(65536, 65536, false, 1, 16), FileVerdict::Refused, "beyond the limit"},
         {"not DDS", "text.dds", std::string(200, 'x'), FileVerdict::Refused, "not a DDS file"},
         {"directory", "dir.dds", "", FileVerdict::Unreadable, "is a directory"},
