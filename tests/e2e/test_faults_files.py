@@ -282,9 +282,11 @@ SCRIPT_CASES = [
                  'playSfx("FILE")', "WAVE: Data loaded successfully"),
     crafted_case("ogg sound, an audio page that does not decode", "crafted-bad-audio-page.ogg",
                  'playSfx("FILE")', refused("Sound", "bad/crafted-bad-audio-page.ogg")),
+    # Its header's linear size is tiny, its pixels are not in the file: the
+    # check counts them from the image's size, as the decoder does.
     crafted_case("dxt1 dds texture, tiny linear size", "crafted-dxt1-tiny-linear-size.dds",
                  'local t = loadTexture("FILE") drawTexture(t, 0, 0)',
-                 raylib_warning("DDS file data is shorter than its header names")),
+                 refused("Image", "bad/crafted-dxt1-tiny-linear-size.dds")),
     # Images a decoder took for whole: of no width, or naming a large size
     # (within the engine's limits) over a file that holds no pixels; a QOI
     # file cut inside its header; a JPEG hiding its size from the check.
