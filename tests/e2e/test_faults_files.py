@@ -101,12 +101,15 @@ else:
 NO_OGG = "oggenc (Debian package vorbis-tools, installed by scripts/setup) is missing"
 
 
+FUZZ_DIR = os.path.join(harness.SOURCE_DIR, "fuzz")
+
+
 def crafted_files():
     """The damaged files that once crashed or hung the engine, as the media
     fuzz targets' seed maker writes them: {name: bytes}."""
     out = tempfile.mkdtemp(prefix="emaki-crafted-")
     try:
-        maker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "media_seeds.py")
+        maker = os.path.join(FUZZ_DIR, "media_seeds.py")
         subprocess.run(["/usr/bin/python3", maker, out], check=True, timeout=300,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         found = {}
@@ -121,10 +124,13 @@ def crafted_files():
 
 
 CRAFTED = crafted_files()
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "corpus", "mod",
-                       "pattern-loops-slow-length"), "rb") as _f:
+with open(os.path.join(FUZZ_DIR, "corpus", "mod", "pattern-loops-slow-length"), "rb") as _f:
     SLOW_MOD = _f.read()
 PAGE_PNG = harness.png(32, 16, (255, 255, 255, 255))
+
+
+# The call of the texture rows: a script texture loaded and drawn.
+DRAW_TEXTURE = 'local t = loadTexture("FILE") drawTexture(t, 0, 0)'
 
 
 def crafted_case(name, file_name, call, expect, extra=None):
@@ -285,26 +291,26 @@ SCRIPT_CASES = [
     # Its header's linear size is tiny, its pixels are not in the file: the
     # check counts them from the image's size, as the decoder does.
     crafted_case("dxt1 dds texture, tiny linear size", "crafted-dxt1-tiny-linear-size.dds",
-                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)',
+                 DRAW_TEXTURE,
                  refused("Image", "bad/crafted-dxt1-tiny-linear-size.dds")),
     # Images a decoder took for whole: of no width, or naming a large size
     # (within the engine's limits) over a file that holds no pixels; a QOI
     # file cut inside its header; a JPEG hiding its size from the check.
     crafted_case("bmp texture of no width", "crafted-bmp-no-width.bmp",
-                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+                 DRAW_TEXTURE, raylib_warning("Failed to load image data")),
     crafted_case("gif texture of no width", "crafted-gif-no-width.gif",
-                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+                 DRAW_TEXTURE, raylib_warning("Failed to load image data")),
     crafted_case("bmp background naming 8192 x 8192, no pixels", "crafted-bmp-no-data.bmp",
                  'loadBackground("FILE", 2) drawBackground(640, 360, 1, 2)',
                  raylib_warning("Failed to load image data")),
     crafted_case("qoi texture naming 8192 x 8192, no pixels", "crafted-qoi-no-data.qoi",
-                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+                 DRAW_TEXTURE, raylib_warning("Failed to load image data")),
     crafted_case("qoi texture cut inside its header", "crafted-qoi-header-cut.qoi",
-                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+                 DRAW_TEXTURE, raylib_warning("Failed to load image data")),
     crafted_case("jpeg texture naming 8000 x 4000 in 700 bytes", "crafted-jpeg-few-bytes.jpg",
-                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)', raylib_warning("Failed to load image data")),
+                 DRAW_TEXTURE, raylib_warning("Failed to load image data")),
     crafted_case("jpeg texture, its size behind bytes between segments", "crafted-jpeg-size-behind-junk.jpg",
-                 'local t = loadTexture("FILE") drawTexture(t, 0, 0)',
+                 DRAW_TEXTURE,
                  refused("Image", "bad/crafted-jpeg-size-behind-junk.jpg")),
     # An Ogg file whose last page fails its checksum decodes to no frames: the
     # sound had a buffer of none, which the audio thread divides by.

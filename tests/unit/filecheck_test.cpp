@@ -363,7 +363,8 @@ TEST_F(FileCheckTest, ImagesAboveTheSizeLimitAreRefusedFromTheirHeader)
         // fill bytes before one: so does the scan, or the size goes unread.
         {"jpeg with bytes between segments", "gap.jpg", jpeg(55027, 2038, "", "\x2e\x27 junk"), FileVerdict::Refused,
          beyond},
-        {"jpeg with fill bytes", "fill.jpg", std::string("\xFF").append(jpeg(20000, 8, std::string(3, '\xFF'))), FileVerdict::Refused, beyond},
+        {"jpeg with fill bytes", "fill.jpg", std::string("\xFF").append(jpeg(20000, 8, std::string(3, '\xFF'))),
+         FileVerdict::Refused, beyond},
         {"jpeg after 5000 comments", "notes.jpg", jpeg(20000, 8, comments(5000)), FileVerdict::Refused, beyond},
         {"a bmp named .png", "named.png", bmp(30000, 30000), FileVerdict::Refused, beyond},
         {"dds", "big.dds", dds(20000, 4, false, 1, 16), FileVerdict::Refused, beyond},
