@@ -405,7 +405,6 @@ def wav_ima_adpcm(blocks=2, channels=1, rate=8000):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
-
 def wav_adpcm_block_below_header(size=117):
     """IMA ADPCM whose blocks are 1 byte, too small for a block's 4-byte header:
     the frame count wrapped round to nearly 2^64 (8 GiB asked for on loading)."""
@@ -413,6 +412,7 @@ def wav_adpcm_block_below_header(size=117):
     data = bytes((i * 13) & 0xFF for i in range(size))
     body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
     return b"RIFF" + struct.pack("<I", len(body)) + body
+
 
 def oggs(work):
     out = {}
@@ -469,37 +469,14 @@ def ogg_checksummed(page):
     return bytes(page)
 
 
-def ogg_huge_last_granule(ogg, granule=0x7FFFFFF0):
-    """A valid Ogg Vorbis file whose last page's granule position names 2^31
-    samples (the sound asked for 4 GiB and converted it)."""
-    pos, last = 0, 0
-    while pos + 27 <= len(ogg):
-        last = pos
-        pos += 27 + ogg[pos + 26] + sum(ogg[pos + 27:pos + 27 + ogg[pos + 26]])
-    page = bytearray(ogg[last:pos])
-    struct.pack_into("<qI", page, 6, granule, struct.unpack("<I", page[14:18])[0])
-    page[22:26] = bytes(4)
-    crc = 0
-    for byte in page:
-        crc ^= byte << 24
-        for _ in range(8):
-            crc = (crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1
-            crc &= 0xFFFFFFFF
-    page[22:26] = struct.pack("<I", crc)
-    return ogg[:last] + bytes(page)
-
-
 def ogg_headers_then_bad_audio(ogg):
     """An Ogg Vorbis file's header pages, then one whole audio page whose packet
     does not decode (music never filled a buffer and spun)."""
-    pos, packets, headers_end = 0, 0, None
-    while pos + 27 <= len(ogg):
-        segments = ogg[pos + 26]
-        lacing = ogg[pos + 27:pos + 27 + segments]
-        packets += sum(1 for v in lacing if v < 255)
-        pos += 27 + segments + sum(lacing)
+    packets, headers_end = 0, None
+    for start, end in ogg_pages(ogg):
+        packets += sum(1 for v in ogg[start + 27:start + 27 + ogg[start + 26]] if v < 255)
         if packets >= 3:
-            headers_end = pos
+            headers_end = end
             break
     serial = struct.unpack("<I", ogg[14:18])[0]
     return ogg[:headers_end] + ogg_page(4, 4096, serial, 3, [b"\x01" + b"\xff" * 40])
@@ -749,7 +726,8 @@ def seeds(work):
     out["ogg"].update(ogg)
     if "mono.ogg" in ogg:
         out["ogg"]["crafted-bad-audio-page.ogg"] = ogg_headers_then_bad_audio(ogg["mono.ogg"])
-        out["ogg"]["crafted-huge-last-granule.ogg"] = ogg_huge_last_granule(ogg["mono.ogg"])
+        # Its last page names 2^31 samples: the sound asked for 4 GiB and converted it.
+        out["ogg"]["crafted-huge-last-granule.ogg"] = ogg_last_page_claims(ogg["mono.ogg"], 0x7FFFFFF0)
         out["ogg"]["crafted-audio-page-checksum.ogg"] = ogg_last_page_checksum_broken(ogg["mono.ogg"])
         out["ogg"]["crafted-page-after-the-last.ogg"] = ogg_page_after_the_last(ogg["mono.ogg"])
         out["ogg"]["crafted-sample-rate-beyond-devices.ogg"] = ogg_sample_rate(ogg["mono.ogg"], 4294955537)
