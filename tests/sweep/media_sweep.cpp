@@ -20,6 +20,7 @@
 // raylib chooses its readers. The tool needs a display (a hidden window
 // holds the GL context) and an audio device (ALSA's null device will do).
 #include "graphics/scriptdraw.h"
+#include "resources/filecheck.h"
 #include "resources/resources.h"
 
 #include <raylib.h>
@@ -29,7 +30,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -58,24 +58,12 @@ void report(const char *loader, const std::string &result)
     std::fflush(stdout);
 }
 
-std::string lower(std::string text)
+// Whether the path ends in one of the extensions (any case), as the engine's
+// checks tell a file's kind.
+bool oneOf(const std::string &path, std::initializer_list<const char *> extensions)
 {
-    for (char &c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-}
-
-std::string extensionOf(const std::string &path)
-{
-    size_t dot = path.find_last_of('.');
-    size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return lower(path.substr(dot));
-}
-
-bool oneOf(const std::string &ext, std::initializer_list<const char *> list)
-{
-    for (const char *e : list)
-        if (ext == e) return true;
+    for (const char *e : extensions)
+        if (hasFileExtension(path, e)) return true;
     return false;
 }
 
@@ -212,16 +200,15 @@ int main(int argc, char **argv)
     }
     for (int i = 1; i < argc; i++) {
         std::string path = argv[i];
-        std::string ext = extensionOf(path);
         report("file", path);
-        if (oneOf(ext, {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".gif", ".qoi", ".dds", ".hdr", ".psd", ".pic",
+        if (oneOf(path, {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".gif", ".qoi", ".dds", ".hdr", ".psd", ".pic",
                         ".pnm", ".ktx", ".pkm", ".pvr", ".astc"}))
             sweepImage(path);
-        else if (oneOf(ext, {".ttf", ".otf", ".fnt"}))
+        else if (oneOf(path, {".ttf", ".otf", ".fnt"}))
             sweepFont(path);
-        else if (oneOf(ext, {".wav", ".ogg", ".mp3", ".qoa", ".flac"}))
+        else if (oneOf(path, {".wav", ".ogg", ".mp3", ".qoa", ".flac"}))
             sweepSound(path, false);
-        else if (oneOf(ext, {".xm", ".mod"}))
+        else if (oneOf(path, {".xm", ".mod"}))
             sweepSound(path, true);
         else
             report("skipped", "not a media file");
