@@ -26,6 +26,13 @@ extern float circleRotationAngle;   // end indicator, degrees in [0, 360)
 // The four back to their start values (0, 0, false, 0).
 void resetDialogBox();
 
+// Opens the dialog with these pages and choices in place of the ones held (as
+// dialogBox does, after its arguments were checked). The page index, progress
+// and completion stay as they are. An answer outside the new choices goes
+// back to 0, so the answer read is always one of the list shown; with no
+// choices the last answer is kept.
+void openDialog(std::vector<std::string> pages, std::vector<std::string> labels);
+
 // Draws tex over dest as a nine-slice panel: corners keep their size, edges
 // stretch along their length and the centre both ways. The border is limited
 // by the texture only (at most a third of each side, at least 1).

@@ -6,7 +6,7 @@
 // and the zoom within 0.5 of the target, without snapping onto it. A step of
 // more than the remaining way overshoots and swings back; a step of twice the
 // way or more would swing out further each frame and never end, so it lands
-// on the target instead.
+// on the target instead, and so does a glide that can get no closer.
 #include "graphics/camera.h"
 
 #include "system/abstraction.h"
@@ -38,14 +38,36 @@ void restoreCamera()
 void cameraGlideStep()
 {
     if (!isCameraMoving) return;
+    // A target that is not a finite number can never be reached, and going
+    // for it would leave the camera showing nothing: the glide ends where it is.
+    if (!std::isfinite(cameraTargetX) || !std::isfinite(cameraTargetY) || !std::isfinite(cameraTargetZoom)) {
+        isCameraMoving = false;
+        return;
+    }
     float f = GetFrameTime() * cameraMoveSpeed;
     // A long frame (a stall, a slow machine) or a very high speed; also a
-    // speed that is not a number.
-    if (!(f < 2.0f)) f = 1.0f;
+    // speed that is not a number, or one of zero or below, which would stand
+    // still or glide away for ever.
+    if (!(f < 2.0f) || !(cameraMoveSpeed > 0.0f)) f = 1.0f;
+    const Camera2D before = camera;
     camera.target.x = camera.target.x + (cameraTargetX - camera.target.x) * f;
     camera.target.y = camera.target.y + (cameraTargetY - camera.target.y) * f;
     camera.zoom = camera.zoom + (cameraTargetZoom - camera.zoom) * f;
     if (std::fabs(camera.target.x - cameraTargetX) < 5.0f && std::fabs(camera.target.y - cameraTargetY) < 5.0f &&
-        std::fabs(camera.zoom - cameraTargetZoom) < 0.5f)
+        std::fabs(camera.zoom - cameraTargetZoom) < 0.5f) {
         isCameraMoving = false;
+        return;
+    }
+    // A step of a frame that took time but moved nothing will move nothing
+    // ever after (the fraction is below what a float can add at these
+    // coordinates, or the camera itself is not a number): land instead.
+    const bool moved = camera.target.x != before.target.x || camera.target.y != before.target.y ||
+                       camera.zoom != before.zoom;
+    const bool lost = !std::isfinite(camera.target.x) || !std::isfinite(camera.target.y) || !std::isfinite(camera.zoom);
+    if ((f > 0.0f && !moved) || lost) {
+        camera.target.x = cameraTargetX;
+        camera.target.y = cameraTargetY;
+        camera.zoom = cameraTargetZoom;
+        isCameraMoving = false;
+    }
 }

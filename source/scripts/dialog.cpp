@@ -38,55 +38,121 @@ size_t textBytes(const std::vector<std::string> &list)
 // The dialog's texts, as the script memory budget counts them.
 void countDialogTexts() { scriptTextBytes = textBytes(messageGlobal) + textBytes(choices); }
 
-// Replaces list with the raw elements 1..#t of the table at index arg, each a
-// string or a number. The list is replaced (with empty texts) before the
-// elements are checked: an element of the wrong type raises an argument error
-// naming the list and the element, and leaves the texts not yet read empty.
-// The copies count against the script memory budget: a text that would pass
-// it empties the list and raises "not enough memory".
-void readTextList(lua_State *state, int arg, const char *listName, std::vector<std::string> &list)
+// One of the two text lists of a call: the table at index arg, its raw length
+// and the bytes its texts will take.
+struct TextList {
+    int arg;
+    const char *name;
+    size_t count;
+    size_t bytes;
+};
+
+// Element i (1-based) of the list as a string on the top of the stack: the raw
+// element, or, for a number, its text as Lua writes it, made once while
+// checking and kept in the table at index numberTexts.
+const char *pushElementText(lua_State *state, const TextList &list, int numberTexts, size_t i, size_t *len)
 {
+    lua_rawgeti(state, list.arg, static_cast<lua_Integer>(i));
+    if (lua_type(state, -1) == LUA_TSTRING) return lua_tolstring(state, -1, len);
+    lua_pop(state, 1);
+    lua_rawgeti(state, numberTexts, static_cast<lua_Integer>(i) * 2 + (list.arg == 1 ? 0 : 1));
+    return lua_tolstring(state, -1, len);
+}
+
+// Checks every element of the list at index arg (a string or a number, raw
+// access) and adds up the bytes the copies will take (up to a zero byte).
+// Numbers get their text now, while an error may still be raised, and keep
+// it in the table at numberTexts. Nothing of the engine's changes here.
+TextList checkTextList(lua_State *state, int arg, const char *name, int numberTexts)
+{
+    // The table of number texts stands above the arguments: an argument not
+    // passed is told by its index.
+    if (arg >= numberTexts) luaL_argerror(state, arg, "table expected, got no value");
     luaL_checktype(state, arg, LUA_TTABLE);
     const int length = static_cast<int>(lua_rawlen(state, arg));
-    const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
-    std::vector<std::string>(count).swap(list);
-    countDialogTexts();
-    for (size_t i = 0; i < count; ++i) {
-        lua_rawgeti(state, arg, static_cast<lua_Integer>(i) + 1);
+    TextList list{arg, name, length > 0 ? static_cast<size_t>(length) : 0, 0};
+    for (size_t i = 1; i <= list.count; ++i) {
+        lua_rawgeti(state, arg, static_cast<lua_Integer>(i));
+        const int type = lua_type(state, -1);
+        if (type == LUA_TNUMBER) {
+            lua_tostring(state, -1);  // the pushed copy becomes its text; the table keeps its number
+            lua_rawseti(state, numberTexts, static_cast<lua_Integer>(i) * 2 + (arg == 1 ? 0 : 1));
+            lua_rawgeti(state, numberTexts, static_cast<lua_Integer>(i) * 2 + (arg == 1 ? 0 : 1));
+        } else if (type != LUA_TSTRING) {
+            listElementError(state, arg, name, static_cast<lua_Integer>(i));
+        }
         size_t len = 0;
-        const char *text = lua_tolstring(state, -1, &len);  // a number becomes its text
-        if (text == nullptr) listElementError(state, arg, listName, static_cast<lua_Integer>(i) + 1);
-        const size_t bytes = strnlen(text, len);
-        // As Lua does before it refuses memory: collect first, garbage counts
-        // against the budget until then. Not while the state closes, where a
-        // collection can loop for ever.
-        if (!scriptMemoryFits(bytes) && !scriptStateClosing(state)) lua_gc(state, LUA_GCCOLLECT, 0);
-        if (!scriptMemoryFits(bytes)) {
-            std::vector<std::string>().swap(list);
-            countDialogTexts();
+        const char *text = lua_tolstring(state, -1, &len);
+        list.bytes += strnlen(text, len);
+        lua_pop(state, 1);
+    }
+    return list;
+}
+
+// The new texts replace the ones held, so the budget is asked only for what
+// they add. Past it, "not enough memory" names the element that crosses it.
+// As Lua does before it refuses memory: collect first, garbage counts
+// against the budget until then. Not while the state closes, where a
+// collection can loop for ever.
+void checkTextBudget(lua_State *state, const TextList (&lists)[2], int numberTexts)
+{
+    const size_t held = scriptTextBytes;
+    const auto fits = [&](size_t total) { return total <= held || scriptMemoryFits(total - held); };
+    if (fits(lists[0].bytes + lists[1].bytes)) return;
+    if (!scriptStateClosing(state)) lua_gc(state, LUA_GCCOLLECT, 0);
+    size_t total = 0;
+    for (const TextList &list : lists)
+        for (size_t i = 1; i <= list.count; ++i) {
+            size_t len = 0;
+            const char *text = pushElementText(state, list, numberTexts, i, &len);
+            total += strnlen(text, len);
+            lua_pop(state, 1);
+            if (fits(total)) continue;
             char message[200];
             std::snprintf(message, sizeof message,
                           "not enough memory for %s[%zu]: scripts and the texts they give the engine may hold %zu MiB",
-                          listName, i + 1, scriptMemoryLimit >> 20);
+                          list.name, i, scriptMemoryLimit >> 20);
             raiseEngineError(state, message);
         }
-        list[i].assign(text, bytes);
-        scriptTextBytes += bytes;
+}
+
+// The copies of a checked list. Raises no Lua error: a failed allocation is a
+// C++ exception, which unwinds these copies and becomes a Lua error only then.
+std::vector<std::string> copyTextList(lua_State *state, const TextList &list, int numberTexts)
+{
+    std::vector<std::string> texts(list.count);
+    for (size_t i = 1; i <= list.count; ++i) {
+        size_t len = 0;
+        const char *text = pushElementText(state, list, numberTexts, i, &len);
+        texts[i - 1].assign(text, strnlen(text, len));
         lua_pop(state, 1);
     }
+    return texts;
 }
 
 } // namespace
 
 // dialogBox(pages, choices [, choicePage [, typingSpeed]])
+//
+// Every argument is checked, and the budget asked, before anything changes: a
+// call that fails leaves the dialog as it was (open or closed, with its texts).
 int luaL_dialogBox(lua_State *state)
 {
-    showDialog = true;
-    readTextList(state, 1, "pages", messageGlobal);
-    readTextList(state, 2, "choices", choices);
     const int argc = lua_gettop(state);
-    if (argc >= 3) choicePage = static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(state, 3)));
-    if (argc >= 4 && !lua_istable(state, 4)) typingSpeed = static_cast<float>(luaL_checknumber(state, 4));
+    lua_newtable(state);
+    const int numberTexts = lua_gettop(state);
+    const TextList lists[2] = {checkTextList(state, 1, "pages", numberTexts),
+                               checkTextList(state, 2, "choices", numberTexts)};
+    const bool setsPage = argc >= 3;
+    const int page = setsPage ? static_cast<int>(static_cast<uint32_t>(luaL_checkinteger(state, 3))) : 0;
+    const bool setsSpeed = argc >= 4 && !lua_istable(state, 4);
+    const float speed = setsSpeed ? static_cast<float>(luaL_checknumber(state, 4)) : 0.0f;
+    checkTextBudget(state, lists, numberTexts);
+
+    openDialog(copyTextList(state, lists[0], numberTexts), copyTextList(state, lists[1], numberTexts));
+    countDialogTexts();
+    if (setsPage) choicePage = page;
+    if (setsSpeed) typingSpeed = speed;
     return 0;
 }
 

@@ -89,7 +89,7 @@ TEST_F(CameraTest, FastGlidesOvershootAndSwingBack)
     EXPECT_FALSE(isCameraMoving);
 }
 
-TEST_F(CameraTest, StepsOfTwiceTheWayOrMoreLandOnTheTarget)
+TEST_F(CameraTest, SpeedsThatCouldNeverEndTheGlideLandOnTheTarget)
 {
     // Unbounded, each of these swung out further every frame: the glide never
     // ended and the camera flew off (a script waiting for it hung).
@@ -102,6 +102,9 @@ TEST_F(CameraTest, StepsOfTwiceTheWayOrMoreLandOnTheTarget)
         {"moveCamera(1140, 600, 2, 3)", 0.7f},           // a frame of 0.7 s on a slow machine
         {"moveCamera(1140, 600, 2, 0/0)", 1.0f / 60.0f}, // a speed that is not a number
         {"moveCamera(1140, 600, 2, math.huge)", 1.0f / 60.0f},
+        {"moveCamera(1140, 600, 2, -5)", 1.0f / 60.0f},  // glided away, further every frame
+        {"moveCamera(1140, 600, 2, 0)", 1.0f / 60.0f},   // stood still, moving for ever
+        {"moveCamera(1140, 600, 2, 1e-30)", 1.0f / 60.0f}, // too slow to move a float at all
     };
     for (const Row &row : rows) {
         camera.target = {640.0f, 360.0f};
@@ -113,6 +116,31 @@ TEST_F(CameraTest, StepsOfTwiceTheWayOrMoreLandOnTheTarget)
         EXPECT_EQ(camera.target.x, 1140.0f) << row.call;
         EXPECT_EQ(camera.target.y, 600.0f) << row.call;
         EXPECT_EQ(camera.zoom, 2.0f) << row.call;
+    }
+}
+
+// Far out, floats are 8 units apart: a step of a twelfth of the way adds
+// nothing once within 8, short of the 5 the glide stops at. It lands instead.
+// A target that is not a number ends the glide where the camera is, still
+// drawable. A frame that took no time moves nothing and ends nothing.
+TEST_F(CameraTest, AGlideThatCanGetNoCloserEnds)
+{
+    EXPECT_EQ(quietRun("moveCamera(1e8, 360)"), "");
+    fake::state().frameTime = 0.0f;
+    cameraGlideStep();
+    EXPECT_TRUE(isCameraMoving);
+    EXPECT_LT(glideToRest(), 1000);
+    EXPECT_FALSE(isCameraMoving);
+    EXPECT_EQ(camera.target.x, 1e8f);
+
+    for (const char *call : {"moveCamera(0/0, 360)", "moveCamera(640, -math.huge)", "moveCamera(640, 360, 1/0)"}) {
+        camera.target = {640.0f, 360.0f};
+        camera.zoom = 1.0f;
+        EXPECT_EQ(quietRun(call), "");
+        EXPECT_EQ(glideToRest(), 1) << call;
+        EXPECT_EQ(camera.target.x, 640.0f) << call;
+        EXPECT_EQ(camera.target.y, 360.0f) << call;
+        EXPECT_EQ(camera.zoom, 1.0f) << call;
     }
 }
 

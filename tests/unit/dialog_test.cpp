@@ -952,39 +952,72 @@ TEST_F(DialogTest, OptionalArgumentsKeepTheirLastValues)
     EXPECT_EQ(selectedChoice, 3);
 }
 
-TEST_F(DialogTest, ArgumentErrorsLeaveTheDialogOpenWithWhatWasReadSoFar)
+// An answer left from a longer list is no answer to the new one: a dialog
+// opened with fewer choices starts from the first, and Enter at once answers
+// it. An answer within the new list, or a dialog without choices, keeps it.
+TEST_F(DialogTest, OpeningADialogBringsAnAnswerOutsideItsChoicesBackToTheFirst)
 {
-    struct Row {
+    const struct {
+        int before;
         const char *call;
-        const char *error;
-        Texts pages, labels;
-        int choicePage;
+        int after;
+    } rows[] = {
+        {4, "dialogBox({'q'}, {'a', 'b', 'c'}, 0)", 0},
+        {3, "dialogBox({'q'}, {'a', 'b', 'c'}, 0)", 0},
+        {2, "dialogBox({'q'}, {'a', 'b', 'c'}, 0)", 2},
+        {-1, "dialogBox({'q'}, {'a'}, 0)", 0},
+        {4, "dialogBox({'q'}, {}, 0)", 4},
+        {4, "dialogBox({'q'}, {'a', 'b'}, 1.5)", 4}, // a failed call changes nothing
     };
-    const Row rows[] = {
-        {"dialogBox('x')", "bad argument #1 to 'dialogBox' (table expected, got string)", {"old"}, {"c"}, 7},
-        {"dialogBox({'p1', true, 'p3'}, {'x'})", "bad argument #1 to 'dialogBox' (pages[2]: string expected, got boolean)",
-         {"p1", "", ""}, {"c"}, 7},
-        {"dialogBox({'first', nil, 'third'}, {})", "bad argument #1 to 'dialogBox' (pages[2]: string expected, got nil)",
-         {"first", "", ""}, {"c"}, 7},
-        {"dialogBox({'p'}, {'a', 'b', {}})", "bad argument #2 to 'dialogBox' (choices[3]: string expected, got table)",
-         {"p"}, {"a", "b", ""}, 7},
-        {"dialogBox({'p'})", "bad argument #2 to 'dialogBox' (table expected, got no value)", {"p"}, {"c"}, 7},
-        {"dialogBox({'p'}, {'x'}, 1.5)", "number has no integer representation", {"p"}, {"x"}, 7},
-        {"dialogBox({'p'}, {'x'}, nil)", "number expected, got nil", {"p"}, {"x"}, 7},
-        {"dialogBox({'p'}, {'x'}, 1, 'fast')", "number expected, got string", {"p"}, {"x"}, 1},
-    };
-    for (const Row &row : rows) {
-        showDialog = false;
-        messageGlobal = {"old"};
-        choices = {"c"};
-        choicePage = 7;
-        std::string error = run(row.call);
-        EXPECT_NE(error.find(row.error), std::string::npos) << row.call << ": " << error;
-        EXPECT_TRUE(showDialog) << row.call;
-        EXPECT_EQ(messageGlobal, row.pages) << row.call;
-        EXPECT_EQ(choices, row.labels) << row.call;
-        EXPECT_EQ(choicePage, row.choicePage) << row.call;
+    for (const auto &row : rows) {
+        closeAll();
+        selectedChoice = row.before;
+        run(row.call);
+        EXPECT_EQ(selectedChoice, row.after) << row.call;
     }
+
+    closeAll();
+    selectedChoice = 4;
+    ASSERT_EQ(run("dialogBox({'Pick'}, {'Yes', 'No'}, 0, 100)"), "");
+    fake::state().mouse = {0, 0};
+    frame();
+    EXPECT_EQ(yellowLabels(), std::vector<std::string>{"Yes"});
+    press(KEY_ENTER_CODE);
+    EXPECT_FALSE(showDialog);
+    EXPECT_EQ(runCapture("print(getAnswerValue())"), "0\n");
+}
+
+// Every argument is checked before anything changes: a call that fails
+// leaves the dialog as it was, closed or open, with its texts.
+TEST_F(DialogTest, ArgumentErrorsLeaveTheDialogAsItWas)
+{
+    const std::pair<const char *, const char *> rows[] = {
+        {"dialogBox('x')", "bad argument #1 to 'dialogBox' (table expected, got string)"},
+        {"dialogBox({'p1', true, 'p3'}, {'x'})", "bad argument #1 to 'dialogBox' (pages[2]: string expected, got boolean)"},
+        {"dialogBox({'first', nil, 'third'}, {})", "bad argument #1 to 'dialogBox' (pages[2]: string expected, got nil)"},
+        {"dialogBox({'p'}, {'a', 'b', {}})", "bad argument #2 to 'dialogBox' (choices[3]: string expected, got table)"},
+        {"dialogBox({'p', 7}, {1, 'b', setmetatable({}, {__name = 'Thing'})})",
+         "bad argument #2 to 'dialogBox' (choices[3]: string expected, got Thing)"},
+        {"dialogBox({'p'})", "bad argument #2 to 'dialogBox' (table expected, got no value)"},
+        {"dialogBox({'p'}, {'x'}, 1.5)", "number has no integer representation"},
+        {"dialogBox({'p'}, {'x'}, nil)", "number expected, got nil"},
+        {"dialogBox({'p'}, {'x'}, 1, 'fast')", "number expected, got string"},
+    };
+    for (const bool wasOpen : {false, true})
+        for (const auto &[call, expected] : rows) {
+            showDialog = wasOpen;
+            messageGlobal = {"old"};
+            choices = {"c"};
+            choicePage = 7;
+            typingSpeed = 0.6f;
+            std::string error = run(call);
+            EXPECT_NE(error.find(expected), std::string::npos) << call << ": " << error;
+            EXPECT_EQ(showDialog, wasOpen) << call;
+            EXPECT_EQ(messageGlobal, Texts{"old"}) << call;
+            EXPECT_EQ(choices, Texts{"c"}) << call;
+            EXPECT_EQ(choicePage, 7) << call;
+            EXPECT_EQ(typingSpeed, 0.6f) << call;
+        }
 }
 
 // The engine's copies of pages and choices count against the script memory
@@ -999,12 +1032,13 @@ TEST_F(DialogTest, CopiedTextsCountAgainstTheScriptMemoryBudget)
     scriptMemoryLimit = size_t{64} << 20;
     openState();
     ASSERT_EQ(run("s = string.rep('x', 1 << 20) p = {} for i = 1, 250 do p[i] = s end"), "");
-    const std::string error = run("dialogBox({'kept'}, p)");
+    ASSERT_EQ(run("dialogBox({'kept'}, {'c'})"), "");
+    const std::string error = run("dialogBox({'new'}, p)");
     EXPECT_NE(error.find("dialogBox: not enough memory for choices["), std::string::npos) << error;
     EXPECT_NE(error.find("]: scripts and the texts they give the engine may hold 64 MiB"), std::string::npos) << error;
-    EXPECT_EQ(messageGlobal, Texts{"kept"});
-    EXPECT_TRUE(choices.empty()); // what was copied before the refusal is given back
-    EXPECT_EQ(scriptTextBytes, 4u);
+    EXPECT_EQ(messageGlobal, Texts{"kept"}); // refused before anything was copied
+    EXPECT_EQ(choices, Texts{"c"});
+    EXPECT_EQ(scriptTextBytes, 5u);
 
     ASSERT_EQ(run("dialogBox({s, s, s, s, s, s, s, s, s, s, s, s}, {s, s, s, s, s, s, s, s, s, s, s, s})"), "");
     EXPECT_EQ(scriptTextBytes, size_t{24} << 20);
@@ -1018,34 +1052,26 @@ TEST_F(DialogTest, CopiedTextsCountAgainstTheScriptMemoryBudget)
 }
 
 // Running out of memory while the texts are copied is a Lua error naming the
-// function, like a bad argument: the dialog is open with what was copied.
+// function, like a bad argument: the dialog is as it was.
 // Allocations of a megabyte or more fail here.
 TEST_F(DialogTest, OutOfMemoryWhileCopyingTextsIsALuaError)
 {
     ASSERT_EQ(run("many = {} for i = 1, 100000 do many[i] = 'p' end big = string.rep('b', 2 << 20)"), "");
-    struct Row {
-        const char *call;
-        Texts pages, labels;
-    };
-    const Row rows[] = {
-        {"dialogBox(many, {'x'})", {"old"}, {"c"}},    // the list itself
-        {"dialogBox({'p', big}, {'x'})", {"p", ""}, {"c"}}, // a page
-        {"dialogBox({'p'}, many)", {"p"}, {"c"}},
-        {"dialogBox({'p'}, {'x', big})", {"p"}, {"x", ""}},
-    };
-    for (const Row &row : rows) {
+    // The list itself, a page, the choices, a choice.
+    for (const char *call : {"dialogBox(many, {'x'})", "dialogBox({'p', big}, {'x'})", "dialogBox({'p'}, many)",
+                             "dialogBox({'p'}, {'x', big})"}) {
         showDialog = false;
         messageGlobal = {"old"};
         choices = {"c"};
         std::string error;
         {
             FailLargeAllocations fail(size_t{1} << 20);
-            error = run(row.call);
+            error = run(call);
         }
-        EXPECT_EQ(error, std::string("[string \"") + row.call + "\"]:1: dialogBox: out of memory");
-        EXPECT_TRUE(showDialog) << row.call;
-        EXPECT_EQ(messageGlobal, row.pages) << row.call;
-        EXPECT_EQ(choices, row.labels) << row.call;
+        EXPECT_EQ(error, std::string("[string \"") + call + "\"]:1: dialogBox: out of memory");
+        EXPECT_FALSE(showDialog) << call;
+        EXPECT_EQ(messageGlobal, Texts{"old"}) << call;
+        EXPECT_EQ(choices, Texts{"c"}) << call;
     }
     EXPECT_EQ(run("dialogBox({'p', big}, many)"), "");
     EXPECT_EQ(messageGlobal[1].size(), size_t{2} << 20);
