@@ -113,6 +113,21 @@ std::string EngineTest::runCapture(const std::string &code, std::string *error)
     return out;
 }
 
+std::string EngineTest::quietRun(const std::string &code)
+{
+    std::string error;
+    runCapture(code, &error);
+    return error;
+}
+
+std::vector<std::string> EngineTest::lua(const std::string &code)
+{
+    std::string error;
+    std::string out = runCapture(code, &error);
+    EXPECT_EQ(error, "") << code;
+    return logLines(out);
+}
+
 std::string EngineTest::dir()
 {
     if (dir_.empty()) {

@@ -42,6 +42,12 @@ protected:
     // Runs a chunk and returns what it logged.
     std::string runCapture(const std::string &code, std::string *error = nullptr);
 
+    // Runs a chunk without echoing its log; returns "" or the error text.
+    std::string quietRun(const std::string &code);
+
+    // Runs a chunk that must succeed and returns its log lines.
+    std::vector<std::string> lua(const std::string &code);
+
     // Writes a file into this test's own temporary folder and returns its path.
     std::string file(const std::string &name, const std::string &content);
 

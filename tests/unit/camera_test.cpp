@@ -10,13 +10,6 @@ namespace {
 
 class CameraTest : public EngineTest {
 protected:
-    // Runs a chunk without echoing its log; returns "" or the error text.
-    std::string quietRun(const std::string &code)
-    {
-        std::string error;
-        runCapture(code, &error);
-        return error;
-    }
     // Runs glide steps at 60 frames per second until the glide stops; returns
     // the number of steps taken (capped).
     int glideToRest(int cap = 1000)

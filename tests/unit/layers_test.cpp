@@ -12,21 +12,6 @@ namespace {
 
 class LayersTest : public EngineTest {
 protected:
-    // Runs a chunk without echoing its log; returns "" or the error text.
-    std::string quietRun(const std::string &code)
-    {
-        std::string error;
-        runCapture(code, &error);
-        return error;
-    }
-    // Runs a chunk that must succeed and returns its log lines.
-    std::vector<std::string> lua(const std::string &code)
-    {
-        std::string error;
-        std::string out = runCapture(code, &error);
-        EXPECT_EQ(error, "") << code;
-        return logLines(out);
-    }
     // One game frame's worth of layer drawing; returns its DrawTextureEx calls.
     std::vector<fake::Call> drawFrame()
     {

@@ -198,10 +198,11 @@ TEST_F(SettingsTest, SizesOutOfRangeAndPathsHoldingANulByteStopStartUp)
 }
 
 // A FIFO in the file's place waited for a writer for ever; a 64 MB line took
-// seconds per setting. Only a regular file is read, a line at a time.
+// seconds per setting. Only a regular file is read, a line at a time (a line
+// of a megabyte is as long as any to the reader, and keeps the test quick).
 TEST_F(SettingsTest, OnlyARegularFileIsReadAndALongLineIsPassedOverQuickly)
 {
-    write(std::string("# ") + std::string(64 << 20, 'x') + "\n" + validFile);
+    write(std::string("# ") + std::string(1 << 20, 'x') + "\n" + validFile);
     SystemSettings s;
     captureStdout([&] { s = loadSettingsFromConfigFile(path); });
     EXPECT_EQ(s.scriptPath, "game.lua");

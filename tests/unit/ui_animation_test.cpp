@@ -14,13 +14,6 @@ namespace {
 
 class UIAnimationTest : public EngineTest {
 protected:
-    // Runs a chunk without echoing its log; returns "" or the error text.
-    std::string quietRun(const std::string &code)
-    {
-        std::string error;
-        runCapture(code, &error);
-        return error;
-    }
     std::string dir;
     void SetUp() override
     {
@@ -45,13 +38,6 @@ protected:
             std::snprintf(name, sizeof name, "%s-%03d.png", base.c_str(), n);
             touch(name);
         }
-    }
-    std::vector<std::string> lua(const std::string &code)
-    {
-        std::string error;
-        std::string out = runCapture(code, &error);
-        EXPECT_EQ(error, "") << code;
-        return logLines(out);
     }
     // One frame of the animation; returns the id of the frame drawn (0: none).
     double frame()
