@@ -9,6 +9,7 @@
 #include "graphics/effects.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "player/lasting.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
@@ -81,6 +82,7 @@ void gameFrame()
     EndMode2D();
     dialogLogic();
     luaEventLoop();
+    flushLastingValues();
     drawDevOverlay();
     if (currentGameState != GAME_STATE_GAME || luaReload) endHandOverFrame();
     else endFrame();

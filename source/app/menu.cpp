@@ -12,6 +12,7 @@
 #include "graphics/clear.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "player/lasting.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -34,6 +35,7 @@ void menuFrame()
     backgroundLogic();
     effectsLogic();
     luaEventLoop();
+    flushLastingValues();
     EndMode2D();
     drawDevOverlay();
     if (currentGameState != GAME_STATE_MENU) endHandOverFrame();

@@ -6,12 +6,15 @@
 
 #include "audio/music.h"
 #include "audio/sound.h"
+#include "audio/volume.h"
 #include "author/devscreen.h"
 #include "dialogs/dialogbox.h"
+#include "dialogs/dialogcontrol.h"
 #include "graphics/effects.h"
 #include "graphics/fonttext.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "player/lasting.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
@@ -52,6 +55,8 @@ void shutDownEngine()
     // call script functions, and what they load is released below.
     const int scriptKB = scriptMemoryKB();
     luaClose();
+    // What the collectors kept, too.
+    flushLastingValues();
     unloadResourcesLogic();
     unloadMusic();
     unloadSounds();
@@ -67,8 +72,11 @@ void resetEngine()
     resetEngineState();
     resetResourceCount();
     resetSounds();
+    resetVolumes();
+    resetLastingValues();
     resetUIAnimation();
     resetDialogBox();
+    resetDialogControl();
     resetFontText();
     resetPressCooldown();
     resetScriptHost();

@@ -1,6 +1,7 @@
 // audio.music: the engine's music stream.
 #include "audio/music.h"
 
+#include "audio/volume.h"
 #include "resources/resources.h"
 #include "variables/variables.h"
 
@@ -13,6 +14,7 @@ void loadMusic(const char *path)
     // unfed, it would also repeat its last buffer.
     unloadMusic();
     music = loaded;
+    applyMusicVolume(music);
 }
 
 void playMusic() { PlayMusicStream(music); }

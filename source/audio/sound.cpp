@@ -7,6 +7,7 @@
 // up.
 #include "audio/sound.h"
 
+#include "audio/volume.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 
@@ -36,6 +37,7 @@ void playSfx(const std::string &path)
     sfx = Sound{};
     releaseFinishedSounds();
     sfx = loadSoundFile(path.c_str());
+    applySoundVolume(sfx);
     PlaySound(sfx);
 }
 

@@ -8,6 +8,7 @@
 // now, which full screen makes larger than the configured size.
 #include "dialogs/dialogbox.h"
 
+#include "dialogs/dialogcontrol.h"
 #include "dialogs/dialogtext.h"
 #include "graphics/fonttext.h"
 #include "resources/resources.h"
@@ -226,8 +227,8 @@ void choiceStep(const std::vector<std::string> &labels, int &selected, Font font
     draw9SliceTexture(background, choiceWindow, CHOICE_BORDER, white);
 
     const Vector2 mousePos = GetMousePosition();
-    const bool mouseClicked = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-    const bool pointing = mouseClicked || pointerMoved();
+    const bool mouseClicked = !dialogInputPaused && IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+    const bool pointing = mouseClicked || (!dialogInputPaused && pointerMoved());
 
     for (long long i = 0; i < n; ++i) {
         const Rectangle choiceRect = choiceLabelRect(choiceWindow, i);
@@ -253,7 +254,7 @@ void choiceStep(const std::vector<std::string> &labels, int &selected, Font font
         }
     }
 
-    if (n > 0) {
+    if (n > 0 && !dialogInputPaused) {
         if (IsKeyPressed(KEY_DOWN)) selected = wrapIndex(static_cast<long long>(selected) + 1, n);
         if (IsKeyPressed(KEY_UP)) selected = wrapIndex(static_cast<long long>(selected) - 1 + n, n);
     }
@@ -316,6 +317,7 @@ void drawNamePlate(const DialogLayout &layout, std::string_view speaker, Texture
 // whether there was a press.
 bool confirmPress(float length, const std::vector<std::string> &labels, int &selected, int answerPage)
 {
+    if (dialogInputPaused) return false;
     const bool clicked = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
     const bool pressed = IsKeyPressed(KEY_ENTER) || clicked;
     if (!pressed) return false;
@@ -402,7 +404,7 @@ void drawEndIndicator(const DialogLayout &layout, const PageLines &page, Texture
 // Either Control key skips one page per frame, never past the choice page.
 void skipPage(int answerPage, long long pageCount)
 {
-    if ((IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL)) && currentPage != answerPage &&
+    if (!dialogInputPaused && (IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL)) && currentPage != answerPage &&
         currentPage < pageCount) {
         textFullyDisplayed = true;
         currentPage += 1;
@@ -464,7 +466,14 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
 
     const float length = static_cast<float>(page.displayText.size());
     const bool pressed = confirmPress(length, labels, selected, answerPage);
-    if (!pressed && !textFullyDisplayed) typeText(length, textSpeed);
+    if (!pressed && !textFullyDisplayed) {
+        if (dialogCharactersPerSecond > 0.0f) {
+            textDisplayProgress = typeCharacters(page.displayText, textDisplayProgress, GetFrameTime());
+            textFullyDisplayed = textDisplayProgress >= length;
+        } else {
+            typeText(length, textSpeed);
+        }
+    }
 
     const PageLines text = drawPageText(layout, page.displayText);
     if (textFullyDisplayed && !text.lines.empty()) drawEndIndicator(layout, text, indicator);

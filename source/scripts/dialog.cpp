@@ -6,6 +6,7 @@
 #include "scripts/dialog.h"
 
 #include "dialogs/dialogbox.h"
+#include "dialogs/dialogcontrol.h"
 #include "scripts/lua.h"
 #include "scripts/stateguard.h"
 #include "system/abstraction.h"
@@ -150,6 +151,7 @@ int luaL_dialogBox(lua_State *state)
     checkTextBudget(state, lists, numberTexts);
 
     openDialog(copyTextList(state, lists[0], numberTexts), copyTextList(state, lists[1], numberTexts));
+    dialogCharactersPerSecond = 0.0f; // bytes per frame, unless the emaki module opens it
     countDialogTexts();
     if (setsPage) choicePage = page;
     if (setsSpeed) typingSpeed = speed;

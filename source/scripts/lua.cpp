@@ -8,6 +8,7 @@
 
 #include "scripts/audio.h"
 #include "scripts/dialog.h"
+#include "scripts/emaki.h"
 #include "scripts/flow.h"
 #include "scripts/input.h"
 #include "scripts/scene.h"
@@ -346,6 +347,7 @@ int prepareState(lua_State *state)
     guardCollectGarbage(state);
     textOnlyChunks(state);
     luaL_loader(state);
+    preloadEmakiModule(state);
     return 0;
 }
 } // namespace

@@ -31,6 +31,7 @@ const std::unordered_map<std::string, std::string> keyTable = {
     {"screen_width", "SCREEN_WIDTH:"},
     {"screen_height", "SCREEN_HEIGHT:"},
     {"default_fullscreen", "DEFAULT_FULLSCREEN:"},
+    {"game_id", "GAME_ID:"},
 };
 
 // Length of the UTF-8 white-space character at s[i], or 0. Covers ASCII white

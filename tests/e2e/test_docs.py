@@ -14,6 +14,8 @@ docs cannot drift from it.
 """
 import os
 import re
+import shutil
+import tempfile
 import unittest
 
 import harness
@@ -109,7 +111,10 @@ class DocsExamples(unittest.TestCase):
         files["menu.lua"] = harness.MENU_START_GAME
         files["docs_runner.lua"] = table + RUNNER
         files["conf/settings.conf"] = files["conf/settings.conf"].replace(b"SCRIPT: game.lua", b"SCRIPT: docs_runner.lua")
-        with harness.Game(files=files, env=sanitizer_env()).run(timeout=90) as run:
+        # The module's examples keep values: in a folder of the test's own.
+        data = tempfile.mkdtemp(prefix="emaki-docs-data-")
+        self.addCleanup(shutil.rmtree, data, True)
+        with harness.Game(files=files, env=dict(sanitizer_env(), XDG_DATA_HOME=data)).run(timeout=90) as run:
             run.wait_for_line("docs: all examples done", timeout=80)
             self.assertEqual(run.wait_exit(15), 0, run.stderr[-3000:])
             log = run.log

@@ -183,6 +183,7 @@ bool IsKeyDown(int key) { return state().keysDown.count(key) > 0; }
 bool IsMouseButtonPressed(int button) { return state().mousePressed.count(button) > 0; }
 bool IsMouseButtonDown(int button) { return state().mouseDown.count(button) > 0; }
 Vector2 GetMousePosition() { return state().mouse; }
+float GetMouseWheelMove() { return state().wheel; }
 Vector2 GetMouseDelta() { return {state().mouse.x - state().previousMouse.x, state().mouse.y - state().previousMouse.y}; }
 int GetMouseX() { return int(state().mouse.x); }
 int GetMouseY() { return int(state().mouse.y); }

@@ -40,6 +40,7 @@ struct State {
     std::set<int> keysPressed, keysDown, mousePressed, mouseDown;
     Vector2 mouse = {0, 0};
     Vector2 previousMouse = {0, 0};
+    float wheel = 0.0f; // GetMouseWheelMove
     bool shouldClose = false;
 
     // Window (the render size is the screen size: no high-DPI scaling).

@@ -89,5 +89,8 @@ void StopSound(Sound snd)
     if (snd.stream.buffer) state().playingSounds.erase(snd.stream.buffer);
 }
 bool IsSoundPlaying(Sound snd) { return snd.stream.buffer && state().playingSounds.count(snd.stream.buffer) > 0; }
+void SetMasterVolume(float volume) { record("SetMasterVolume", {volume}); }
+void SetMusicVolume(Music m, float volume) { record("SetMusicVolume", {m.stream.buffer ? 1.0 : 0.0, volume}); }
+void SetSoundVolume(Sound snd, float volume) { record("SetSoundVolume", {snd.stream.buffer ? 1.0 : 0.0, volume}); }
 
 } // extern "C"

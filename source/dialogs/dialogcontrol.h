@@ -1,0 +1,41 @@
+// dialogs.dialogcontrol: what a script may do to the open dialog besides
+// opening it: move on, close, hold its input, type by characters.
+//
+// Only the emaki module (require "emaki") calls these. With none of them
+// called the dialog box behaves exactly as it always has: input unpaused,
+// typing counted in bytes per frame.
+#pragma once
+
+#include <string_view>
+
+// While set, the dialog box reads no key, click or pointer movement (the
+// script shows its own screen over it). Typing goes on.
+extern bool dialogInputPaused;
+
+// Characters per second the page types at, counted in characters (a Japanese
+// character as one, not three). 0: the typing speed is bytes per frame, as
+// dialogBox has it. dialogBox sets it back to 0.
+extern float dialogCharactersPerSecond;
+
+// The part of a character typed but not yet shown (characters mode only).
+extern float dialogTypingCarry;
+
+// What a confirm press does: completes the page being typed, or moves on from
+// a complete one (closing the dialog after its last page). Nothing without an
+// open dialog.
+void advanceDialog();
+
+// Closes the open dialog as after its last page.
+void closeDialogNow();
+
+// The byte position after count more characters of text from byte position
+// from (which lies at a character start), at most text's length.
+size_t advanceByCharacters(std::string_view text, size_t from, long long count);
+
+// One frame of typing in characters mode: seconds of typing at
+// dialogCharactersPerSecond from the progress (bytes) given; returns the new
+// progress in bytes.
+float typeCharacters(std::string_view text, float progress, float seconds);
+
+// All four back to their start values.
+void resetDialogControl();

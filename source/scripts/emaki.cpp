@@ -1,0 +1,407 @@
+// scripts.emaki: the module a game asks for with require "emaki".
+//
+// Sections: dialog control, input and window, volumes, values that last.
+// Like every script function, each reads and checks all of its arguments
+// before it makes anything with a destructor. Counting in the module is
+// Lua's: pages and answers from 1.
+#include "scripts/emaki.h"
+
+#include "audio/volume.h"
+#include "dialogs/dialogbox.h"
+#include "dialogs/dialogcontrol.h"
+#include "player/lasting.h"
+#include "scripts/dialog.h"
+#include "scripts/lua.h"
+#include "system/keynames.h"
+#include "variables/variables.h"
+
+#include <raylib.h>
+
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
+bool emakiModuleUsed = false;
+
+namespace {
+
+// Every function runs inside this closure (its own function as upvalue 1): a
+// C++ exception becomes a Lua error naming the function instead of unwinding
+// through Lua's C frames.
+int guardedCall(lua_State *state)
+{
+    lua_CFunction fn = lua_tocfunction(state, lua_upvalueindex(1));
+    return luaGuard(state, [state, fn] { return fn(state); });
+}
+
+void pushGuarded(lua_State *state, lua_CFunction fn)
+{
+    lua_pushcfunction(state, fn);
+    lua_pushcclosure(state, guardedCall, 1);
+}
+
+constexpr lua_Number DEFAULT_CHARACTERS_PER_SECOND = 40.0;
+
+bool optBoolean(lua_State *state, int arg, bool fallback)
+{
+    if (lua_isnoneornil(state, arg)) return fallback;
+    luaL_checktype(state, arg, LUA_TBOOLEAN);
+    return lua_toboolean(state, arg) != 0;
+}
+
+//----------------------------------------------------------------------------
+// Dialog control
+//----------------------------------------------------------------------------
+
+// dialog(pages [, choices [, choicePage [, charactersPerSecond]]]): dialogBox
+// with typing counted in characters per second; the choice page counts from
+// 1 and defaults to the last page when there are choices.
+int moduleDialog(lua_State *state)
+{
+    luaL_checktype(state, 1, LUA_TTABLE);
+    const bool hasChoices = !lua_isnoneornil(state, 2);
+    if (hasChoices) luaL_checktype(state, 2, LUA_TTABLE);
+    const lua_Integer pageCount = static_cast<lua_Integer>(lua_rawlen(state, 1));
+    const lua_Integer choiceCount = hasChoices ? static_cast<lua_Integer>(lua_rawlen(state, 2)) : 0;
+    const lua_Integer choicePage = luaL_optinteger(state, 3, choiceCount > 0 ? pageCount : 0);
+    const lua_Number speed = luaL_optnumber(state, 4, DEFAULT_CHARACTERS_PER_SECOND);
+    luaL_argcheck(state, speed > 0 && std::isfinite(speed), 4, "characters per second must be a positive number");
+    luaL_argcheck(state, choicePage >= 0 && choicePage <= INT32_MAX, 3, "choice page out of range");
+
+    pushGuarded(state, luaL_dialogBox);
+    lua_pushvalue(state, 1);
+    if (hasChoices) lua_pushvalue(state, 2);
+    else lua_newtable(state);
+    // 0 (no choice page) becomes -1: a page the dialog never reaches.
+    lua_pushinteger(state, choicePage - 1);
+    lua_call(state, 3, 0);
+    dialogCharactersPerSecond = static_cast<float>(speed);
+    dialogTypingCarry = 0.0f;
+    return 0;
+}
+
+// page() -> number of the page showing (from 1) and the page count; nil
+// without an open dialog.
+int modulePage(lua_State *state)
+{
+    if (!showDialog || currentPage < 0 || static_cast<size_t>(currentPage) >= messageGlobal.size()) {
+        lua_pushnil(state);
+        return 1;
+    }
+    lua_pushinteger(state, static_cast<lua_Integer>(currentPage) + 1);
+    lua_pushinteger(state, static_cast<lua_Integer>(messageGlobal.size()));
+    return 2;
+}
+
+// typed() -> the page showing has been typed out in full.
+int moduleTyped(lua_State *state)
+{
+    lua_pushboolean(state, showDialog && textFullyDisplayed);
+    return 1;
+}
+
+int moduleAdvance(lua_State *)
+{
+    advanceDialog();
+    return 0;
+}
+
+int moduleCloseDialog(lua_State *)
+{
+    closeDialogNow();
+    return 0;
+}
+
+// pauseDialog([on = true])
+int modulePauseDialog(lua_State *state)
+{
+    dialogInputPaused = optBoolean(state, 1, true);
+    return 0;
+}
+
+int moduleDialogPaused(lua_State *state)
+{
+    lua_pushboolean(state, dialogInputPaused);
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// Input and window
+//----------------------------------------------------------------------------
+
+// wheel() -> the wheel's turn this frame: positive away from the player (up).
+int moduleWheel(lua_State *state)
+{
+    lua_pushnumber(state, static_cast<lua_Number>(GetMouseWheelMove()));
+    return 1;
+}
+
+// key(name) -> the key code isKeyPressed and isKeyDown take.
+int moduleKey(lua_State *state)
+{
+    size_t length = 0;
+    const char *name = luaL_checklstring(state, 1, &length);
+    const int code = keyCodeByName(std::string_view(name, length));
+    if (code == KEY_NULL) return luaL_argerror(state, 1, lua_pushfstring(state, "no key is named '%s'", name));
+    lua_pushinteger(state, code);
+    return 1;
+}
+
+// setFullscreen(on)
+int moduleSetFullscreen(lua_State *state)
+{
+    luaL_checktype(state, 1, LUA_TBOOLEAN);
+    const bool on = lua_toboolean(state, 1) != 0;
+    if (on != IsWindowFullscreen()) ToggleFullscreen();
+    return 0;
+}
+
+int moduleIsFullscreen(lua_State *state)
+{
+    lua_pushboolean(state, IsWindowFullscreen());
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// Volumes
+//----------------------------------------------------------------------------
+
+VolumeKind checkVolumeKind(lua_State *state, int arg)
+{
+    size_t length = 0;
+    const char *name = luaL_checklstring(state, arg, &length);
+    VolumeKind kind = VolumeKind::MasterVolume;
+    if (!volumeKindByName(std::string_view(name, length), kind))
+        luaL_argerror(state, arg, "\"master\", \"music\", \"sound\" or \"voice\" expected");
+    return kind;
+}
+
+// setVolume(kind, level): level 0..1
+int moduleSetVolume(lua_State *state)
+{
+    const VolumeKind kind = checkVolumeKind(state, 1);
+    const lua_Number level = luaL_checknumber(state, 2);
+    setVolume(kind, static_cast<float>(level));
+    return 0;
+}
+
+int moduleVolume(lua_State *state)
+{
+    lua_pushnumber(state, static_cast<lua_Number>(volumeOf(checkVolumeKind(state, 1))));
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// Values that last
+//----------------------------------------------------------------------------
+
+// Checks the value at index idx (absolute) for keeping, raising an argument
+// error for arg otherwise; returns the bytes it takes. total carries the bytes
+// of the whole value so far, so a table shared many times over is stopped at
+// the size limit, not walked for ever.
+size_t checkKeepable(lua_State *state, int arg, int idx, int depth, size_t &total)
+{
+    size_t bytes = 0;
+    switch (lua_type(state, idx)) {
+    case LUA_TBOOLEAN: bytes = 2; break;
+    case LUA_TNUMBER: bytes = 27; break;
+    case LUA_TSTRING: bytes = lua_rawlen(state, idx) + 22; break;
+    case LUA_TTABLE:
+        if (depth >= LASTING_MAX_DEPTH)
+            luaL_argerror(state, arg, "tables nested too deep (a table that holds itself?)");
+        luaL_checkstack(state, 3, "tables nested too deep");
+        bytes = 22;
+        lua_pushnil(state);
+        while (lua_next(state, idx) != 0) {
+            const int key = lua_absindex(state, -2);
+            const int keyType = lua_type(state, key);
+            if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER && keyType != LUA_TBOOLEAN)
+                luaL_argerror(state, arg,
+                              lua_pushfstring(state, "a table key is a %s; keys are texts, numbers or booleans",
+                                              luaL_typename(state, key)));
+            checkKeepable(state, arg, key, depth + 1, total);
+            checkKeepable(state, arg, lua_absindex(state, -1), depth + 1, total);
+            lua_pop(state, 1);
+        }
+        break;
+    default:
+        luaL_argerror(state, arg,
+                      lua_pushfstring(state, "a %s cannot be kept; values are texts, numbers, booleans or tables of them",
+                                      luaL_typename(state, idx)));
+    }
+    total += bytes;
+    if (total > LASTING_MAX_BYTES) luaL_argerror(state, arg, "the value is larger than 16 MiB");
+    return bytes;
+}
+
+// The checked value at idx as a LastingValue. Raises nothing.
+void toLasting(lua_State *state, int idx, LastingValue &out)
+{
+    switch (lua_type(state, idx)) {
+    case LUA_TBOOLEAN:
+        out.kind = LastingValue::Boolean;
+        out.flag = lua_toboolean(state, idx) != 0;
+        break;
+    case LUA_TNUMBER:
+        if (lua_isinteger(state, idx)) {
+            out.kind = LastingValue::Integer;
+            out.integer = lua_tointeger(state, idx);
+        } else {
+            out.kind = LastingValue::Number;
+            out.number = lua_tonumber(state, idx);
+        }
+        break;
+    case LUA_TSTRING: {
+        out.kind = LastingValue::Text;
+        size_t length = 0;
+        const char *text = lua_tolstring(state, idx, &length);
+        out.text.assign(text, length);
+        break;
+    }
+    default: {
+        out.kind = LastingValue::Table;
+        lua_pushnil(state);
+        while (lua_next(state, idx) != 0) {
+            out.keys.emplace_back();
+            out.values.emplace_back();
+            toLasting(state, lua_absindex(state, -2), out.keys.back());
+            toLasting(state, lua_absindex(state, -1), out.values.back());
+            lua_pop(state, 1);
+        }
+    }
+    }
+}
+
+void pushLasting(lua_State *state, const LastingValue &value)
+{
+    switch (value.kind) {
+    case LastingValue::Boolean: lua_pushboolean(state, value.flag); break;
+    case LastingValue::Integer: lua_pushinteger(state, static_cast<lua_Integer>(value.integer)); break;
+    case LastingValue::Number: lua_pushnumber(state, value.number); break;
+    case LastingValue::Text: lua_pushlstring(state, value.text.data(), value.text.size()); break;
+    case LastingValue::Table:
+        luaL_checkstack(state, 3, "tables nested too deep");
+        lua_createtable(state, 0, static_cast<int>(value.keys.size() < 1u << 20 ? value.keys.size() : 0));
+        for (size_t i = 0; i < value.keys.size(); ++i) {
+            pushLasting(state, value.keys[i]);
+            pushLasting(state, value.values[i]);
+            lua_rawset(state, -3);
+        }
+        break;
+    }
+}
+
+size_t setBytes(const LastingValues &values, std::string_view except)
+{
+    size_t bytes = 0;
+    for (const auto &[name, value] : values)
+        if (name != except) bytes += name.size() + 22 + lastingValueBytes(value);
+    return bytes;
+}
+
+// set(name, value) for either set; nil removes the name.
+int keepValue(lua_State *state, LastingSet set)
+{
+    size_t length = 0;
+    const char *name = luaL_checklstring(state, 1, &length);
+    luaL_checkany(state, 2);
+    size_t total = 0;
+    if (!lua_isnil(state, 2)) checkKeepable(state, 2, 2, 0, total);
+    const std::string_view key(name, length);
+    const bool fits = luaGuard(state, [&] {
+        const LastingValues &values = lastingValues(set);
+        return static_cast<int>(setBytes(values, key) + length + 22 + total <= LASTING_MAX_BYTES);
+    });
+    if (!fits) return raiseEngineError(state, "the values kept may take 16 MiB at most");
+    return luaGuard(state, [&] {
+        LastingValues &values = lastingValues(set);
+        if (lua_isnil(state, 2)) {
+            auto found = values.find(key);
+            if (found != values.end()) values.erase(found);
+        } else {
+            LastingValue value;
+            toLasting(state, 2, value);
+            values.insert_or_assign(std::string(key), std::move(value));
+        }
+        lastingValuesChanged(set);
+        return 0;
+    });
+}
+
+// get(name [, default]) for either set.
+int keptValue(lua_State *state, LastingSet set)
+{
+    size_t length = 0;
+    const char *name = luaL_checklstring(state, 1, &length);
+    const LastingValue *found = nullptr;
+    luaGuard(state, [&] {
+        const LastingValues &values = lastingValues(set);
+        const auto it = values.find(std::string_view(name, length));
+        if (it != values.end()) found = &it->second;
+        return 0;
+    });
+    if (!found) {
+        lua_settop(state, 2);
+        return 1;
+    }
+    pushLasting(state, *found);
+    return 1;
+}
+
+int moduleSet(lua_State *state) { return keepValue(state, LastingSet::Playthrough); }
+int moduleGet(lua_State *state) { return keptValue(state, LastingSet::Playthrough); }
+int moduleSetPersistent(lua_State *state) { return keepValue(state, LastingSet::Persistent); }
+int moduleGetPersistent(lua_State *state) { return keptValue(state, LastingSet::Persistent); }
+
+// clearValues(): a new playthrough; the persistent values stay.
+int moduleClearValues(lua_State *state)
+{
+    return luaGuard(state, [] {
+        lastingValues(LastingSet::Playthrough).clear();
+        lastingValuesChanged(LastingSet::Playthrough);
+        return 0;
+    });
+}
+
+const luaL_Reg moduleFunctions[] = {
+    {"dialog", moduleDialog},
+    {"page", modulePage},
+    {"typed", moduleTyped},
+    {"advance", moduleAdvance},
+    {"closeDialog", moduleCloseDialog},
+    {"pauseDialog", modulePauseDialog},
+    {"dialogPaused", moduleDialogPaused},
+    {"wheel", moduleWheel},
+    {"key", moduleKey},
+    {"setFullscreen", moduleSetFullscreen},
+    {"isFullscreen", moduleIsFullscreen},
+    {"setVolume", moduleSetVolume},
+    {"volume", moduleVolume},
+    {"set", moduleSet},
+    {"get", moduleGet},
+    {"setPersistent", moduleSetPersistent},
+    {"getPersistent", moduleGetPersistent},
+    {"clearValues", moduleClearValues},
+};
+
+int openEmakiModule(lua_State *state)
+{
+    emakiModuleUsed = true;
+    lua_createtable(state, 0, static_cast<int>(std::size(moduleFunctions)));
+    for (const luaL_Reg &fn : moduleFunctions) {
+        pushGuarded(state, fn.func);
+        lua_setfield(state, -2, fn.name);
+    }
+    return 1;
+}
+
+} // namespace
+
+void preloadEmakiModule(lua_State *state)
+{
+    if (lua_getglobal(state, "package") == LUA_TTABLE && lua_getfield(state, -1, "preload") == LUA_TTABLE) {
+        lua_pushcfunction(state, openEmakiModule);
+        lua_setfield(state, -2, "emaki");
+    }
+    lua_settop(state, 0);
+}

@@ -1,0 +1,434 @@
+// What the emaki module gives a game that asks for it: dialog control, key
+// names, volumes and the values that last, through the raylib stand-in.
+#include "audio/music.h"
+#include "audio/volume.h"
+#include "dialogs/dialogbox.h"
+#include "dialogs/dialogcontrol.h"
+#include "player/lasting.h"
+#include "scripts/emaki.h"
+#include "support/engine_fixture.h"
+#include "system/keynames.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+LastingValue integerValue(long long n)
+{
+    LastingValue value;
+    value.kind = LastingValue::Integer;
+    value.integer = n;
+    return value;
+}
+
+LastingValue booleanValue(bool flag)
+{
+    LastingValue value;
+    value.flag = flag;
+    return value;
+}
+
+class PlayerTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        const char *xdg = std::getenv("XDG_DATA_HOME");
+        savedXdg_ = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+        setenv("XDG_DATA_HOME", (dir() + "data").c_str(), 1);
+        systemSettings.windowTitle = "Test game";
+        dialogBackgroundTex = fake::newTexture(96, 96);
+        circle = fake::newTexture(32, 32);
+        textFont = LoadFont("font.ttf");
+    }
+    void TearDown() override
+    {
+        resetLastingValues();
+        if (savedXdg_) setenv("XDG_DATA_HOME", savedXdg_->c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+        EngineTest::TearDown();
+    }
+    // A state with the module preloaded and required as vn.
+    void openWithModule()
+    {
+        openState();
+        preloadEmakiModule(L);
+        ASSERT_EQ(run("vn = require 'emaki'"), "");
+    }
+    void frame()
+    {
+        dialogLogic();
+        fake::state().keysPressed.clear();
+        fake::state().mousePressed.clear();
+        fake::state().previousMouse = fake::state().mouse;
+    }
+    std::string folder() { return dir() + "data/emaki/Test game"; }
+
+private:
+    std::optional<std::string> savedXdg_;
+};
+
+TEST(KeyNames, NamesGiveRaylibCodesAndUnknownNamesGiveNone)
+{
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"enter", KEY_ENTER}, {"Enter", KEY_ENTER}, {"ESCAPE", KEY_ESCAPE}, {"a", KEY_A}, {"Z", KEY_Z},
+        {"0", KEY_ZERO}, {"9", KEY_NINE}, {"f1", KEY_F1}, {"F12", KEY_F12}, {"pageup", KEY_PAGE_UP},
+        {"leftcontrol", KEY_LEFT_CONTROL}, {"kp5", KEY_KP_5}, {"space", KEY_SPACE},
+        {"", KEY_NULL}, {"f0", KEY_NULL}, {"f13", KEY_NULL}, {"f01", KEY_NULL}, {"enterx", KEY_NULL},
+        {"aa", KEY_NULL}, {std::string("a\0", 2), KEY_NULL}, {"kp10", KEY_NULL},
+    };
+    for (const auto &[name, code] : cases) EXPECT_EQ(keyCodeByName(name), code) << name;
+}
+
+//----------------------------------------------------------------------------
+// The file form of the values
+//----------------------------------------------------------------------------
+
+LastingValues sampleValues()
+{
+    LastingValue table;
+    table.kind = LastingValue::Table;
+    LastingValue key, value;
+    key.kind = LastingValue::Integer;
+    key.integer = 1;
+    value.kind = LastingValue::Text;
+    value.text = std::string("a\0b\n;:s3:", 9);
+    table.keys.push_back(key);
+    table.values.push_back(value);
+    key.kind = LastingValue::Text;
+    key.text = "nested";
+    LastingValue inner;
+    inner.kind = LastingValue::Table;
+    LastingValue number;
+    number.kind = LastingValue::Number;
+    number.number = 0.1;
+    LastingValue flag;
+    flag.kind = LastingValue::Boolean;
+    flag.flag = true;
+    inner.keys.push_back(flag);
+    inner.values.push_back(number);
+    table.keys.push_back(key);
+    table.values.push_back(inner);
+
+    LastingValues values;
+    values["route"] = table;
+    LastingValue big;
+    big.kind = LastingValue::Integer;
+    big.integer = INT64_MIN;
+    values["min"] = big;
+    LastingValue huge;
+    huge.kind = LastingValue::Number;
+    huge.number = -1e308;
+    values["\xE6\x97\xA5\xE6\x9C\xAC"] = huge;
+    return values;
+}
+
+bool sameValue(const LastingValue &a, const LastingValue &b)
+{
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case LastingValue::Boolean: return a.flag == b.flag;
+    case LastingValue::Integer: return a.integer == b.integer;
+    case LastingValue::Number: return a.number == b.number;
+    case LastingValue::Text: return a.text == b.text;
+    case LastingValue::Table:
+        if (a.keys.size() != b.keys.size()) return false;
+        for (size_t i = 0; i < a.keys.size(); ++i)
+            if (!sameValue(a.keys[i], b.keys[i]) || !sameValue(a.values[i], b.values[i])) return false;
+        return true;
+    }
+    return false;
+}
+
+TEST(LastingForm, ValuesComeBackExactly)
+{
+    const LastingValues values = sampleValues();
+    LastingValues back;
+    std::string why;
+    ASSERT_TRUE(decodeLastingValues(encodeLastingValues(values), back, why)) << why;
+    ASSERT_EQ(back.size(), values.size());
+    for (const auto &[name, value] : values) EXPECT_TRUE(sameValue(back.at(name), value)) << name;
+}
+
+// Every cut and every changed byte of a file is refused with a reason and
+// leaves what the caller holds untouched; a foreign file is named as such.
+TEST(LastingForm, DamagedAndForeignFilesAreRefused)
+{
+    const std::string bytes = encodeLastingValues(sampleValues());
+    LastingValues kept;
+    kept["mine"] = LastingValue{};
+    std::string why;
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        why.clear();
+        EXPECT_FALSE(decodeLastingValues(bytes.substr(0, cut), kept, why)) << cut;
+        EXPECT_FALSE(why.empty());
+    }
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0x20);
+        EXPECT_FALSE(decodeLastingValues(changed, kept, why)) << at;
+    }
+    EXPECT_FALSE(decodeLastingValues("PK\x03\x04 a zip", kept, why));
+    EXPECT_EQ(why, "not an Emaki values file");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept.count("mine"));
+}
+
+// A body that passes its checksum but asks for more than it holds (a hostile
+// file) is refused without allocating what it asks for.
+TEST(LastingForm, CountsBeyondTheFileAreRefused)
+{
+    for (const std::string body : {"t999999999999:", "t1:s99999999999:x", "t1:s1:at4000000000:", "t1:s1:ai1", "t2:"}) {
+        char header[80];
+        uint64_t hash = 1469598103934665603ULL;
+        for (unsigned char c : body) {
+            hash ^= c;
+            hash *= 1099511628211ULL;
+        }
+        std::snprintf(header, sizeof header, "EMAKI-VALUES 1 %zu %016llx\n", body.size(),
+                      static_cast<unsigned long long>(hash));
+        LastingValues out;
+        std::string why;
+        EXPECT_FALSE(decodeLastingValues(header + body, out, why)) << body;
+        EXPECT_EQ(why.rfind("damaged", 0), 0u) << why;
+    }
+}
+
+TEST(LastingFolder, GameNamesBecomeSafeFolderNames)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"My Novel", "My Novel"}, {"a/b\\c:d", "a_b_c_d"}, {"..", "game"}, {"", "game"},
+        {"\xE5\xA4\x8F", "\xE5\xA4\x8F"}, {" .hidden. ", "hidden"}, {"tab\there", "tab_here"},
+        {std::string(300, 'x'), std::string(120, 'x')},
+    };
+    for (const auto &[id, folder] : cases) EXPECT_EQ(safeFolderName(id), folder) << id;
+}
+
+//----------------------------------------------------------------------------
+// The two sets on disk
+//----------------------------------------------------------------------------
+
+TEST_F(PlayerTest, AtomicWriteReplacesAndFailureKeepsTheOldFile)
+{
+    const std::string path = dir() + "deep/er/file";
+    std::string why;
+    ASSERT_TRUE(writeFileAtomically(path, "one", why)) << why;
+    ASSERT_TRUE(writeFileAtomically(path, "two", why)) << why;
+    EXPECT_EQ(readFile(path), "two");
+    // A file where the folder should be.
+    file("blocker", "x");
+    EXPECT_FALSE(writeFileAtomically(dir() + "blocker/file", "three", why));
+    EXPECT_NE(why.find("blocker"), std::string::npos) << why;
+    EXPECT_EQ(readFile(path), "two");
+}
+
+TEST_F(PlayerTest, ValuesAreWrittenOnlyWhenChangedAndReadBack)
+{
+    lastingValues(LastingSet::Playthrough)["n"] = integerValue(7);
+    flushLastingValues();
+    EXPECT_FALSE(exists(folder() + "/values")) << "unchanged sets are not written";
+    lastingValuesChanged(LastingSet::Playthrough);
+    const std::string out = captureStdout(flushLastingValues);
+    EXPECT_EQ(out, "");
+    ASSERT_TRUE(exists(folder() + "/values"));
+    EXPECT_FALSE(exists(folder() + "/persistent"));
+    resetLastingValues();
+    EXPECT_EQ(lastingValues(LastingSet::Playthrough).at("n").integer, 7);
+}
+
+TEST_F(PlayerTest, DamagedFileGivesOneLineAndIsKeptAside)
+{
+    mkdir((dir() + "data").c_str(), 0755);
+    mkdir((dir() + "data/emaki").c_str(), 0755);
+    mkdir(folder().c_str(), 0755);
+    std::ofstream(folder() + "/values") << "EMAKI-VALUES 1 5 0000000000000000\nt0:xx";
+    std::ofstream(folder() + "/values.tmp999999999") << "left by a killed run";
+    const std::string out = captureStdout([] { EXPECT_TRUE(lastingValues(LastingSet::Playthrough).empty()); });
+    const auto lines = logLines(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(lines[0], "Lasting values: " + folder() + "/values cannot be read (damaged: the contents do not match "
+                        "their checksum); the game starts without them, the file is kept as " + folder() +
+                        "/values.damaged");
+    EXPECT_TRUE(exists(folder() + "/values.damaged"));
+    EXPECT_FALSE(exists(folder() + "/values.tmp999999999"));
+}
+
+TEST_F(PlayerTest, UnwritableFolderIsReportedOnceAndTheValuesStayInMemory)
+{
+    file("data", "a file, not a folder");
+    const std::string out = captureStdout([] {
+        for (int i = 0; i < 3; ++i) {
+            lastingValues(LastingSet::Persistent)["seen"] = booleanValue(true);
+            lastingValuesChanged(LastingSet::Persistent);
+            flushLastingValues();
+        }
+    });
+    const auto lines = logLines(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(lines[0].rfind("Lasting values: cannot write " + folder() + "/persistent: ", 0), 0u) << lines[0];
+    EXPECT_TRUE(lastingValues(LastingSet::Persistent).at("seen").flag);
+}
+
+//----------------------------------------------------------------------------
+// The module's values from Lua
+//----------------------------------------------------------------------------
+
+TEST_F(PlayerTest, ModuleKeepsTablesAndGivesCopies)
+{
+    openWithModule();
+    EXPECT_EQ(run(R"(
+        vn.set("route", {name = "mia", flags = {true, false}, [2.5] = 3, n = 7})
+        local t = vn.get("route")
+        assert(t.name == "mia" and t.flags[1] == true and t.flags[2] == false and t[2.5] == 3)
+        assert(math.type(t.n) == "integer")
+        t.name = "changed"
+        assert(vn.get("route").name == "mia", "get gives a copy")
+        assert(vn.get("missing") == nil and vn.get("missing", 5) == 5)
+        vn.set("route", nil)
+        assert(vn.get("route", "gone") == "gone")
+        vn.setPersistent("ending", 2)
+        vn.set("x", 1)
+        vn.clearValues()
+        assert(vn.get("x") == nil and vn.getPersistent("ending") == 2)
+    )"), "");
+}
+
+TEST_F(PlayerTest, ModuleRefusesWhatCannotBeKept)
+{
+    openWithModule();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"vn.set('f', print)", "a function cannot be kept"},
+        {"local t = {} t[1] = t vn.set('loop', t)", "tables nested too deep"},
+        {"vn.set('k', {[{}] = 1})", "a table key is a table"},
+        {"vn.set({}, 1)", "bad argument #1"},
+        {"vn.set('big', string.rep('x', 17 * 1024 * 1024))", "larger than 16 MiB"},
+        {"local t = {} for i = 1, 40 do t = {t, t} end vn.set('shared', t)", "larger than 16 MiB"},
+    };
+    for (const auto &[code, error] : cases) EXPECT_NE(run(code).find(error), std::string::npos) << code;
+    EXPECT_EQ(run("assert(vn.get('f') == nil and vn.get('loop') == nil)"), "");
+}
+
+//----------------------------------------------------------------------------
+// Dialog control
+//----------------------------------------------------------------------------
+
+TEST_F(PlayerTest, PageTypedAdvanceAndCloseCountFromOne)
+{
+    openWithModule();
+    EXPECT_EQ(run("assert(vn.page() == nil and vn.typed() == false)"), "");
+    EXPECT_EQ(run("vn.dialog({'[Mia] one', 'two'}, nil, nil, 1)"), "");
+    EXPECT_EQ(choicePage, -1);
+    frame();
+    EXPECT_EQ(run("local p, n = vn.page() assert(p == 1 and n == 2) assert(not vn.typed())"), "");
+    EXPECT_EQ(run("vn.advance() assert(vn.typed()) vn.advance() assert(vn.page() == 2 and not vn.typed())"), "");
+    EXPECT_EQ(run("vn.advance() vn.advance() assert(vn.page() == nil)"), "");
+    EXPECT_FALSE(showDialog);
+    EXPECT_EQ(run("vn.dialog({'a', 'b'}, {'yes', 'no'}) vn.closeDialog() assert(not isDialogExecuted())"), "");
+    EXPECT_EQ(choicePage, 1) << "the choice page defaults to the last";
+}
+
+TEST_F(PlayerTest, PausedDialogTakesNoKeyClickOrSkip)
+{
+    openWithModule();
+    EXPECT_EQ(run("vn.dialog({'one', 'two'}, {'a', 'b'}, 1, 1000) vn.pauseDialog()"), "");
+    frame(); // typed in full
+    ASSERT_TRUE(textFullyDisplayed);
+    fake::state().keysPressed.insert(KEY_ENTER);
+    fake::state().mousePressed.insert(MOUSE_BUTTON_LEFT);
+    fake::state().keysDown.insert(KEY_LEFT_CONTROL);
+    frame();
+    EXPECT_EQ(currentPage, 0);
+    fake::state().keysDown.clear();
+    EXPECT_EQ(run("assert(vn.dialogPaused()) vn.pauseDialog(false)"), "");
+    fake::state().keysPressed.insert(KEY_ENTER);
+    frame();
+    EXPECT_EQ(currentPage, 1);
+    // On the choice page the arrow keys too wait while paused.
+    frame();
+    EXPECT_EQ(run("vn.pauseDialog(true)"), "");
+    fake::state().keysPressed.insert(KEY_DOWN);
+    frame();
+    EXPECT_EQ(selectedChoice, 0);
+}
+
+// A Japanese character is three bytes: typing counts it as one.
+TEST_F(PlayerTest, ModuleDialogTypesCharactersPerSecond)
+{
+    openWithModule();
+    const std::string kana = "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88"; // four characters
+    EXPECT_EQ(run("vn.dialog({'" + kana + "'}, nil, nil, 60)"), "");
+    fake::state().frameTime = 1.0f / 60.0f;
+    std::vector<float> progress;
+    for (int i = 0; i < 4; ++i) {
+        frame();
+        progress.push_back(textDisplayProgress);
+    }
+    EXPECT_EQ(progress, (std::vector<float>{3, 6, 9, 12}));
+    EXPECT_TRUE(textFullyDisplayed);
+    // A plain dialogBox afterwards types bytes per frame again.
+    EXPECT_EQ(run("dialogBox({'abc'}, {}, -1, 1)"), "");
+    EXPECT_EQ(dialogCharactersPerSecond, 0.0f);
+}
+
+TEST_F(PlayerTest, ModuleArgumentsAreChecked)
+{
+    openWithModule();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"vn.dialog('x')", "bad argument #1"},
+        {"vn.dialog({'a'}, nil, nil, 0)", "characters per second"},
+        {"vn.dialog({'a'}, nil, nil, 0/0)", "characters per second"},
+        {"vn.key('nokey')", "no key is named 'nokey'"},
+        {"vn.setVolume('loud', 1)", "\"master\", \"music\", \"sound\" or \"voice\" expected"},
+        {"vn.setFullscreen(1)", "boolean expected"},
+        {"vn.pauseDialog('yes')", "boolean expected"},
+    };
+    for (const auto &[code, error] : cases) EXPECT_NE(run(code).find(error), std::string::npos) << code;
+}
+
+//----------------------------------------------------------------------------
+// Volumes, the wheel, full screen
+//----------------------------------------------------------------------------
+
+TEST_F(PlayerTest, VolumesApplyOnlyOnceSetAndToWhatLoadsLater)
+{
+    loadMusic("a.ogg");
+    EXPECT_EQ(fake::countCalls("SetMusicVolume"), 0);
+    openWithModule();
+    EXPECT_EQ(run("vn.setVolume('music', 2) assert(vn.volume('music') == 1) vn.setVolume('music', 0.25)"), "");
+    EXPECT_EQ(run("vn.setVolume('master', -1) assert(vn.volume('master') == 0)"), "");
+    fake::state().calls.clear();
+    loadMusic("b.ogg");
+    const auto calls = fake::callsNamed("SetMusicVolume");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<double>{1.0, 0.25}));
+    unloadMusic();
+}
+
+TEST_F(PlayerTest, WheelAndFullScreen)
+{
+    openWithModule();
+    fake::state().wheel = -2.0f;
+    EXPECT_EQ(run("assert(vn.wheel() == -2)"), "");
+    EXPECT_EQ(run("assert(not vn.isFullscreen()) vn.setFullscreen(true) vn.setFullscreen(true) assert(vn.isFullscreen())"),
+              "");
+    EXPECT_EQ(fake::countCalls("ToggleFullscreen"), 1);
+}
+
+} // namespace
