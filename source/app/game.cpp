@@ -9,6 +9,7 @@
 #include "graphics/effects.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "player/backlog.h"
 #include "player/lasting.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
@@ -81,7 +82,10 @@ void gameFrame()
     effectsLogic();
     EndMode2D();
     dialogLogic();
+    backlogObserve();
     luaEventLoop();
+    backlogObserve();
+    backlogScreenFrame();
     flushLastingValues();
     drawDevOverlay();
     if (currentGameState != GAME_STATE_GAME || luaReload) endHandOverFrame();

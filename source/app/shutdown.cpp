@@ -14,7 +14,9 @@
 #include "graphics/fonttext.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "player/backlog.h"
 #include "player/lasting.h"
+#include "player/playersettings.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
@@ -74,6 +76,8 @@ void resetEngine()
     resetSounds();
     resetVolumes();
     resetLastingValues();
+    resetBacklog();
+    resetPlayerSettings();
     resetUIAnimation();
     resetDialogBox();
     resetDialogControl();

@@ -49,6 +49,7 @@ void openDialog(std::vector<std::string> pages, std::vector<std::string> labels)
 {
     messageGlobal.swap(pages);
     choices.swap(labels);
+    ++dialogOpenings;
     const long long n = static_cast<long long>(choices.size());
     if (n > 0 && (selectedChoice < 0 || selectedChoice >= n)) selectedChoice = 0;
     showDialog = true;

@@ -13,6 +13,7 @@
 bool dialogInputPaused = false;
 float dialogCharactersPerSecond = 0.0f;
 float dialogTypingCarry = 0.0f;
+unsigned long dialogOpenings = 0;
 
 void advanceDialog()
 {
@@ -68,6 +69,7 @@ float typeCharacters(std::string_view text, float progress, float seconds)
 
 void resetDialogControl()
 {
+    dialogOpenings = 0;
     dialogInputPaused = false;
     dialogCharactersPerSecond = 0.0f;
     dialogTypingCarry = 0.0f;

@@ -20,6 +20,10 @@ extern float dialogCharactersPerSecond;
 // The part of a character typed but not yet shown (characters mode only).
 extern float dialogTypingCarry;
 
+// Counts the dialogs opened (each dialogBox call), so that a page shown again
+// by a new dialog is told from the same page still showing.
+extern unsigned long dialogOpenings;
+
 // What a confirm press does: completes the page being typed, or moves on from
 // a complete one (closing the dialog after its last page). Nothing without an
 // open dialog.

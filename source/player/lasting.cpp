@@ -14,8 +14,8 @@
 // on the disk; the rename catches a write cut short.
 #include "player/lasting.h"
 
+#include "player/playersettings.h"
 #include "system/abstraction.h"
-#include "system/config.h"
 #include "variables/variables.h"
 
 #include <cerrno>
@@ -304,17 +304,8 @@ std::string dataFolder(const std::string &gameId)
 
 std::string gameIdentity()
 {
-    std::string value;
-    int line = 0;
-    std::string text;
-    if (FILE *file = std::fopen("conf/settings.conf", "rb")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() < (size_t{1} << 20)) text.append(chunk, n);
-        std::fclose(file);
-    }
-    if (findSetting(text, "game_id", value, line) && !value.empty()) return value;
-    return systemSettings.windowTitle;
+    const std::string &id = playerSettings().gameId;
+    return id.empty() ? systemSettings.windowTitle : id;
 }
 
 //----------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include "audio/volume.h"
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogcontrol.h"
+#include "player/backlog.h"
 #include "player/lasting.h"
+#include "player/playersettings.h"
 #include "scripts/dialog.h"
 #include "scripts/lua.h"
 #include "system/keynames.h"
@@ -20,8 +22,6 @@
 #include <cmath>
 #include <iterator>
 #include <string_view>
-
-bool emakiModuleUsed = false;
 
 namespace {
 
@@ -363,6 +363,56 @@ int moduleClearValues(lua_State *state)
     });
 }
 
+//----------------------------------------------------------------------------
+// Backlog
+//----------------------------------------------------------------------------
+
+void setField(lua_State *state, const char *name, const std::string &text)
+{
+    lua_pushlstring(state, text.data(), text.size());
+    lua_setfield(state, -2, name);
+}
+
+// backlog() -> {{speaker =, text =, answer =}, ...}, oldest first; speaker
+// and answer only where there is one.
+int moduleBacklog(lua_State *state)
+{
+    lua_createtable(state, static_cast<int>(backlog.size()), 0);
+    lua_Integer i = 0;
+    for (const BacklogEntry &entry : backlog) {
+        lua_createtable(state, 0, 3);
+        if (!entry.speaker.empty()) setField(state, "speaker", entry.speaker);
+        setField(state, "text", entry.text);
+        if (!entry.answer.empty()) setField(state, "answer", entry.answer);
+        lua_rawseti(state, -2, ++i);
+    }
+    return 1;
+}
+
+int moduleShowBacklog(lua_State *)
+{
+    showBacklog();
+    return 0;
+}
+
+int moduleHideBacklog(lua_State *)
+{
+    hideBacklog();
+    return 0;
+}
+
+int moduleBacklogShowing(lua_State *state)
+{
+    lua_pushboolean(state, backlogShowing());
+    return 1;
+}
+
+int moduleClearBacklog(lua_State *)
+{
+    clearBacklog();
+    return 0;
+}
+
 const luaL_Reg moduleFunctions[] = {
     {"dialog", moduleDialog},
     {"page", modulePage},
@@ -382,11 +432,16 @@ const luaL_Reg moduleFunctions[] = {
     {"setPersistent", moduleSetPersistent},
     {"getPersistent", moduleGetPersistent},
     {"clearValues", moduleClearValues},
+    {"backlog", moduleBacklog},
+    {"showBacklog", moduleShowBacklog},
+    {"hideBacklog", moduleHideBacklog},
+    {"backlogShowing", moduleBacklogShowing},
+    {"clearBacklog", moduleClearBacklog},
 };
 
 int openEmakiModule(lua_State *state)
 {
-    emakiModuleUsed = true;
+    playerFeaturesAsked = true;
     lua_createtable(state, 0, static_cast<int>(std::size(moduleFunctions)));
     for (const luaL_Reg &fn : moduleFunctions) {
         pushGuarded(state, fn.func);

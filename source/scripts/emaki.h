@@ -10,6 +10,3 @@ struct lua_State;
 
 // Puts the module's opener in package.preload.emaki of a fresh state.
 void preloadEmakiModule(lua_State *state);
-
-// Whether any script of this run has required the module.
-extern bool emakiModuleUsed;

@@ -32,6 +32,7 @@ const std::unordered_map<std::string, std::string> keyTable = {
     {"screen_height", "SCREEN_HEIGHT:"},
     {"default_fullscreen", "DEFAULT_FULLSCREEN:"},
     {"game_id", "GAME_ID:"},
+    {"backlog", "BACKLOG:"},
 };
 
 // Length of the UTF-8 white-space character at s[i], or 0. Covers ASCII white

@@ -218,6 +218,65 @@ class Control(PlayerTest):
 
 
 # ---------------------------------------------------------------------------
+# Backlog
+# ---------------------------------------------------------------------------
+
+CHAPTER1 = harness.LUA_LOG + """
+local vn = require "emaki"
+vn.dialog({"[Mia] Hello there.", "Which way?"}, {"Left", "Right"}, 2, 1000)
+local last
+function EventLoop()
+    local state = tostring(vn.page()) .. " " .. tostring(vn.typed())
+    if state ~= last then log("page ", state) last = state end
+    if not isDialogExecuted() then loadScript("chapter2.lua") end
+end
+"""
+
+CHAPTER2 = harness.LUA_LOG + """
+local vn = require "emaki"
+vn.dialog({"[Keeper] The lamp is out."}, nil, nil, 1000)
+local showing
+for i, e in ipairs(vn.backlog()) do log("backlog ", i, " ", e.speaker or "-", " ", e.text, " ", e.answer or "-") end
+function EventLoop()
+    if vn.backlogShowing() ~= showing then
+        showing = vn.backlogShowing()
+        log("showing ", tostring(showing))
+    end
+    if not isDialogExecuted() then setGameState(3) end
+end
+"""
+
+
+class Backlog(PlayerTest):
+    def test_backlog_after_a_chained_script_and_its_screen(self):
+        files = {"game.lua": CHAPTER1, "chapter2.lua": CHAPTER2}
+        with self.game(files, base=BASE + "BACKLOG: true\n").run() as run:
+            run.wait_for_line("page 1 true")
+            run.key("Return")               # to the question
+            run.wait_for_line("page 2 true")
+            run.key("Down")
+            run.key("Return")               # Right
+            self.assertEqual(run.wait_for_line(re.compile(r"^backlog 1")), "backlog 1 Mia Hello there. -")
+            self.assertEqual(run.wait_for_line(re.compile(r"^backlog 2")), "backlog 2 - Which way? Right")
+            self.assertEqual(run.wait_for_line(re.compile(r"^showing ")), "showing false")
+            self.assertEqual(run.pixel(100, 100), (0, 0, 0))
+            run.move(640, 200)
+            run.click(640, 200, button=4)   # the wheel up opens it
+            self.assertEqual(run.wait_for_line(re.compile(r"^showing ")), "showing true")
+            run.wait_for_pixel(100, 100, (36, 36, 81))
+            run.key("Return")               # the dialog beneath takes no Enter
+            run.key("Escape")
+            self.assertEqual(run.wait_for_line(re.compile(r"^showing ")), "showing false")
+            run.wait_for_pixel(100, 100, (0, 0, 0))
+            run.key("Page_Up")
+            self.assertEqual(run.wait_for_line(re.compile(r"^showing ")), "showing true")
+            run.click(640, 200, button=5)   # the wheel down at the newest page closes it
+            self.assertEqual(run.wait_for_line(re.compile(r"^showing ")), "showing false")
+            run.key("Return")               # the dialog goes on: its one page ends
+            self.assertEqual(run.wait_exit(), 0)
+
+
+# ---------------------------------------------------------------------------
 # A game that does not ask
 # ---------------------------------------------------------------------------
 

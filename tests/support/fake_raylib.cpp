@@ -284,6 +284,14 @@ void DrawTexture(Texture2D t, int x, int y, Color tint)
     for (double c : colorArgs(tint)) a.push_back(c);
     record("DrawTexture", a);
 }
+void DrawRectangle(int x, int y, int width, int height, Color color)
+{
+    std::vector<double> a = {double(x), double(y), double(width), double(height)};
+    for (double c : colorArgs(color)) a.push_back(c);
+    record("DrawRectangle", a);
+}
+void BeginScissorMode(int x, int y, int width, int height) { record("BeginScissorMode", {double(x), double(y), double(width), double(height)}); }
+void EndScissorMode() { record("EndScissorMode", {}); }
 void DrawRectangleRec(Rectangle r, Color color)
 {
     std::vector<double> a = {r.x, r.y, r.width, r.height};

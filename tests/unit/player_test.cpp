@@ -4,6 +4,7 @@
 #include "audio/volume.h"
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogcontrol.h"
+#include "player/backlog.h"
 #include "player/lasting.h"
 #include "scripts/emaki.h"
 #include "support/engine_fixture.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -429,6 +431,126 @@ TEST_F(PlayerTest, WheelAndFullScreen)
     EXPECT_EQ(run("assert(not vn.isFullscreen()) vn.setFullscreen(true) vn.setFullscreen(true) assert(vn.isFullscreen())"),
               "");
     EXPECT_EQ(fake::countCalls("ToggleFullscreen"), 1);
+}
+
+} // namespace
+
+namespace {
+
+//----------------------------------------------------------------------------
+// Backlog
+//----------------------------------------------------------------------------
+
+class BacklogTest : public PlayerTest {
+protected:
+    // One game frame as the game phase runs it, with the script's part.
+    void gameFrame(const std::string &script = "")
+    {
+        fake::state().calls.clear();
+        dialogLogic();
+        backlogObserve();
+        if (!script.empty()) {
+            EXPECT_EQ(run(script), "");
+        }
+        backlogObserve();
+        backlogScreenFrame();
+        fake::state().keysPressed.clear();
+        fake::state().mousePressed.clear();
+        fake::state().wheel = 0.0f;
+    }
+    void press(int key)
+    {
+        fake::state().keysPressed.insert(key);
+        gameFrame();
+    }
+    static std::vector<std::string> drawnTexts()
+    {
+        std::vector<std::string> out;
+        for (const fake::Call &c : fake::callsNamed("DrawTextEx"))
+            if (c.args.size() >= 9 && c.args[8] == 255 && c.args[5] != 0) out.push_back(c.text);
+        return out;
+    }
+};
+
+TEST_F(BacklogTest, RecordsEachPageOnceWithTheAnswerAcrossDialogs)
+{
+    openWithModule();
+    EXPECT_EQ(run("vn.dialog({'[Mia] Hello.', 'Which way?', 'Bye.'}, {'Left', 'Right'}, 2, 1000)"), "");
+    gameFrame();
+    gameFrame();
+    press(KEY_ENTER);           // page 2, the question
+    gameFrame();
+    press(KEY_DOWN);            // Right
+    press(KEY_ENTER);           // answered
+    fake::state().keysDown.insert(KEY_LEFT_CONTROL);
+    gameFrame();                // skipped to the end
+    fake::state().keysDown.clear();
+    gameFrame("vn.dialog({'[Mia] Hello.'})"); // the same text again, a new dialog
+    gameFrame();
+    EXPECT_EQ(run(R"(
+        local b = vn.backlog()
+        local out = {}
+        for i, e in ipairs(b) do out[i] = (e.speaker or '-') .. '|' .. e.text .. '|' .. (e.answer or '-') end
+        assert(table.concat(out, ';') == 'Mia|Hello.|-;-|Which way?|Right;-|Bye.|-;Mia|Hello.|-', table.concat(out, ';'))
+    )"), "");
+}
+
+TEST_F(BacklogTest, NothingIsRecordedUntilTheGameAsks)
+{
+    messageGlobal = {"one"};
+    showDialog = true;
+    gameFrame();
+    EXPECT_TRUE(backlog.empty());
+    EXPECT_EQ(fake::countCalls("DrawRectangle"), 0);
+}
+
+TEST_F(BacklogTest, KeepsTheNewestPagesOnly)
+{
+    for (size_t i = 0; i < BACKLOG_PAGES + 5; ++i) addBacklogPage("page " + std::to_string(i));
+    ASSERT_EQ(backlog.size(), BACKLOG_PAGES);
+    EXPECT_EQ(backlog.front().text, "page 5");
+}
+
+// The screen opens with the wheel when the settings ask, draws only the pages
+// in view however many there are, scrolls, and closes on Escape or the wheel
+// turned down at the newest page; the dialog takes no input meanwhile.
+TEST_F(BacklogTest, ScreenShowsWhatIsInViewAndClosesAsAPlayerExpects)
+{
+    mkdir((dir() + "conf").c_str(), 0755);
+    file("conf/settings.conf", "BACKLOG: true\n");
+    ASSERT_EQ(chdir(dir().c_str()), 0);
+    for (int i = 0; i < 500; ++i) addBacklogPage("[Mia] line " + std::to_string(i));
+    messageGlobal = {"beneath"};
+    showDialog = true;
+    fake::state().wheel = 1.0f;
+    gameFrame();
+    ASSERT_TRUE(backlogShowing());
+    EXPECT_TRUE(dialogInputPaused);
+    std::vector<std::string> texts = drawnTexts();
+    ASSERT_FALSE(texts.empty());
+    // The dialog beneath, then the newest page first, upwards.
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "beneath");
+    EXPECT_EQ(texts[1], "Mia");
+    EXPECT_EQ(texts[2], "line 499");
+    EXPECT_LT(texts.size(), 40u) << "only the pages in view are drawn";
+    press(KEY_ENTER);
+    EXPECT_TRUE(showDialog);
+    EXPECT_EQ(currentPage, 0) << "the dialog beneath takes no Enter";
+    for (int i = 0; i < 1000; ++i) press(KEY_PAGE_UP);
+    texts = drawnTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "line 0") << "Page Up reaches the oldest page";
+    press(KEY_ESCAPE);
+    EXPECT_FALSE(backlogShowing());
+    EXPECT_FALSE(dialogInputPaused);
+    fake::state().keysPressed.insert(KEY_PAGE_UP);
+    gameFrame();
+    ASSERT_TRUE(backlogShowing());
+    fake::state().wheel = -1.0f;
+    gameFrame();
+    EXPECT_FALSE(backlogShowing()) << "the wheel down at the newest page closes it";
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+// player.playersettings: the optional settings keys of the player's features.
+#include "player/playersettings.h"
+
+#include "system/abstraction.h"
+#include "system/config.h"
+
+#include <cstdio>
+
+bool playerFeaturesAsked = false;
+
+namespace {
+
+PlayerSettings settings;
+bool settingsRead = false;
+
+std::string settingsText()
+{
+    std::string text;
+    if (FILE *file = std::fopen("conf/settings.conf", "rb")) {
+        char chunk[4096];
+        size_t n;
+        while (text.size() < (size_t{4} << 20) && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            text.append(chunk, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+bool readBool(const std::string &text, const char *type, const char *key)
+{
+    std::string value;
+    int line = 0;
+    if (!findSetting(text, type, value, line) || value.empty()) return false;
+    bool on = false;
+    if (parseSettingBool(value, on)) return on;
+    debugWriteln("Setting ", key, " '", value, "' is not true or false (conf/settings.conf line ", line,
+                 "); it stays off");
+    return false;
+}
+
+} // namespace
+
+const PlayerSettings &playerSettings()
+{
+    if (settingsRead) return settings;
+    settingsRead = true;
+    const std::string text = settingsText();
+    int line = 0;
+    findSetting(text, "game_id", settings.gameId, line);
+    settings.backlog = readBool(text, "backlog", "BACKLOG:");
+    if (settings.backlog) playerFeaturesAsked = true;
+    return settings;
+}
+
+void resetPlayerSettings()
+{
+    settings = PlayerSettings{};
+    settingsRead = false;
+    playerFeaturesAsked = false;
+}
