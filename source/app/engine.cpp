@@ -10,6 +10,7 @@
 #include "app/shutdown.h"
 #include "audio/music.h"
 #include "audio/sound.h"
+#include "graphics/camera.h"
 #include "graphics/clear.h"
 #include "graphics/pacing.h"
 #include "graphics/scriptdraw.h"
@@ -113,16 +114,13 @@ void startUp()
     SetWindowIcon(icon);
     UnloadImage(icon);
     setFrameRate(60);
-    textFont = loadStartupFont(systemSettings.fallbackFont.c_str());
+    loadStartupTextFont(systemSettings.fallbackFont.c_str());
     InitAudioDevice();
     helloScreen();
     clearFrame(Color{0, 0, 0, 255});
     endFrame();
 
-    camera.offset = Vector2{W * 0.5f, H * 0.5f};
-    camera.target = Vector2{W * 0.5f, H * 0.5f};
-    camera.rotation = 0.0f;
-    camera.zoom = 1.0f;
+    startCamera(W, H);
 }
 
 } // namespace

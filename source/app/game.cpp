@@ -27,10 +27,7 @@ void gameInit()
 {
     // A second game phase (after a return to the menu) reloads the images;
     // the ones it replaces are released so that nothing leaks.
-    releaseTexture(circle);
-    releaseTexture(dialogBackgroundTex);
-    circle = loadTextureFile(systemSettings.dialogBoxEndIndicator.c_str());
-    dialogBackgroundTex = loadTextureFile(systemSettings.dialogBoxBackground.c_str());
+    loadDialogImages(systemSettings.dialogBoxEndIndicator, systemSettings.dialogBoxBackground);
     if (WindowShouldClose() || closeRequested) {
         currentGameState = GAME_STATE_EXIT;
         return;
@@ -50,17 +47,8 @@ void writeScriptStopLine(int result)
 void resetAllScriptValues()
 {
     debugWriteln("Resetting all values!");
-    selectedChoice = 0;
-    for (TextureEngine &slot : characterTextures) {
-        slot.drawTexture = false;
-        releaseSlotTexture(slot);
-    }
-    for (TextureEngine &slot : backgroundTextures) {
-        slot.drawTexture = false;
-        releaseSlotTexture(slot);
-    }
-    std::vector<TextureEngine>().swap(characterTextures);
-    std::vector<TextureEngine>().swap(backgroundTextures);
+    forgetDialogAnswer();
+    clearLayers();
 }
 
 bool windowCloseRequested()
@@ -132,5 +120,5 @@ void effectsLogic()
 {
     UpdateMusicStream(music);
     cameraGlideStep();
-    playUIAnimation(framesUI, animationAlpha);
+    uiAnimationLogic();
 }

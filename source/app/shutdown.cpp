@@ -13,6 +13,7 @@
 #include "graphics/effects.h"
 #include "graphics/fonttext.h"
 #include "graphics/layers.h"
+#include "graphics/scriptdraw.h"
 #include "graphics/pacing.h"
 #include "player/backlog.h"
 #include "player/lasting.h"
@@ -28,26 +29,17 @@ void unloadResourcesLogic()
 {
     debugWriteln("Exiting. See ya'!");
     endFrame();
-
     debugWriteln("unloading animations");
-    for (Texture &frame : framesUI) releaseTexture(frame);
-    framesUI.clear();
-
+    unloadAnimationUI();
     debugWriteln("unloading font");
-    // Glyph pages first: they are the font's, added as text needed them.
-    releaseAllFontGlyphs();
-    releaseFont(textFont);
-
+    releaseFontsAtShutdown();
     debugWriteln("unloading characters");
-    for (TextureEngine &slot : characterTextures) releaseSlotTexture(slot);
-
+    releaseCharacterTextures();
     debugWriteln("unloading backgrounds");
-    for (TextureEngine &slot : backgroundTextures) releaseSlotTexture(slot);
-
+    releaseBackgroundTextures();
     // Closing the window would end the dialog images' use as well; releasing
     // them here leaves every texture the engine loaded released by the engine.
-    releaseTexture(dialogBackgroundTex);
-    releaseTexture(circle);
+    releaseDialogImages();
 }
 
 void shutDownEngine()

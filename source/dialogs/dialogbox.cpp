@@ -504,6 +504,22 @@ void setDialogBackground(const std::string &path)
 
 void setDialogEndIndicator(const std::string &path) { replaceTexture(circle, path); }
 
+void loadDialogImages(const std::string &endIndicatorPath, const std::string &backgroundPath)
+{
+    releaseTexture(circle);
+    releaseTexture(dialogBackgroundTex);
+    circle = loadTextureFile(endIndicatorPath.c_str());
+    dialogBackgroundTex = loadTextureFile(backgroundPath.c_str());
+}
+
+void releaseDialogImages()
+{
+    releaseTexture(dialogBackgroundTex);
+    releaseTexture(circle);
+}
+
+void forgetDialogAnswer() { selectedChoice = 0; }
+
 void dialogLogic()
 {
     if (!showDialog) return;

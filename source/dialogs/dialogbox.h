@@ -51,6 +51,16 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
 void setDialogBackground(const std::string &path);
 void setDialogEndIndicator(const std::string &path);
 
+// The images named by the settings, for a game phase: the ones held are
+// released (a second game phase after a return to the menu reloads them).
+void loadDialogImages(const std::string &endIndicatorPath, const std::string &backgroundPath);
+
+// Both images released and marked gone (at shutdown).
+void releaseDialogImages();
+
+// The answer back to 0, for the next game script.
+void forgetDialogAnswer();
+
 // The dialog box, once per game frame outside the camera: displayDialog with
 // the engine's dialog globals while showDialog is set.
 void dialogLogic();

@@ -71,3 +71,11 @@ void cameraGlideStep()
         isCameraMoving = false;
     }
 }
+
+void startCamera(int windowWidth, int windowHeight)
+{
+    camera.offset = Vector2{windowWidth * 0.5f, windowHeight * 0.5f};
+    camera.target = Vector2{windowWidth * 0.5f, windowHeight * 0.5f};
+    camera.rotation = 0.0f;
+    camera.zoom = 1.0f;
+}

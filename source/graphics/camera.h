@@ -15,3 +15,7 @@ void restoreCamera();
 
 // One step of the glide towards the target (only while isCameraMoving); once per frame.
 void cameraGlideStep();
+
+// The camera a new window starts with: the window's centre at its centre, no
+// rotation, zoom 1.
+void startCamera(int windowWidth, int windowHeight);

@@ -221,3 +221,5 @@ void playUIAnimation(std::vector<Texture> &frames, uint8_t opacity)
     Rectangle destination = {0.0f, 0.0f, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
     DrawTexturePro(frame, source, destination, Vector2{0.0f, 0.0f}, 0.0f, Color{255, 255, 255, opacity});
 }
+
+void uiAnimationLogic() { playUIAnimation(framesUI, animationAlpha); }

@@ -26,6 +26,9 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
 // Draws the current UI animation frame and advances it; once per frame.
 void playUIAnimation(std::vector<Texture> &frames, uint8_t opacity);
 
+// playUIAnimation with the loaded frames and the script's opacity.
+void uiAnimationLogic();
+
 // Loads directory/base-001.png, -002.png, ... as the new framesUI and releases
 // the frames it replaces. On failure logs the error and returns false, with
 // framesUI unchanged.

@@ -48,19 +48,32 @@ void characterLogic() { texturesLogic(characterTextures); }
 // Loading
 //----------------------------------------------------------------------------
 
+namespace {
+
+// The slot at index, or nullptr when the array has none there.
 TextureEngine *layerSlot(std::vector<TextureEngine> &layer, int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= layer.size()) return nullptr;
     return &layer[static_cast<size_t>(index)];
 }
 
+} // namespace
+
 void releaseSlotTexture(TextureEngine &slot) { releaseTexture(slot.texture); }
+
+namespace {
 
 void prepareLayerSlot(std::vector<TextureEngine> &layer, int index)
 {
     if (static_cast<size_t>(index) >= layer.size()) layer.resize(static_cast<size_t>(index) + 1);
     releaseSlotTexture(layer[static_cast<size_t>(index)]);
 }
+
+} // namespace
+
+void prepareBackgroundSlot(int index) { prepareLayerSlot(backgroundTextures, index); }
+
+void prepareCharacterSlot(int index) { prepareLayerSlot(characterTextures, index); }
 
 namespace {
 
@@ -164,3 +177,30 @@ void unloadCharacterSlot(int index)
 {
     hideSlot(characterTextures, index, true, "error unloading not loaded character");
 }
+
+//----------------------------------------------------------------------------
+// Between scripts and at shutdown
+//----------------------------------------------------------------------------
+
+namespace {
+
+void releaseLayer(std::vector<TextureEngine> &layer)
+{
+    for (TextureEngine &slot : layer) releaseSlotTexture(slot);
+}
+
+} // namespace
+
+void clearLayers()
+{
+    for (TextureEngine &slot : characterTextures) slot.drawTexture = false;
+    releaseLayer(characterTextures);
+    for (TextureEngine &slot : backgroundTextures) slot.drawTexture = false;
+    releaseLayer(backgroundTextures);
+    std::vector<TextureEngine>().swap(characterTextures);
+    std::vector<TextureEngine>().swap(backgroundTextures);
+}
+
+void releaseCharacterTextures() { releaseLayer(characterTextures); }
+
+void releaseBackgroundTextures() { releaseLayer(backgroundTextures); }

@@ -29,15 +29,13 @@ void characterLogic();
 // billions of slots; no game needs more than a few dozen.
 constexpr int MAX_LAYER_INDEX = 65535;
 
-// The slot at index, or nullptr when the array has none there.
-TextureEngine *layerSlot(std::vector<TextureEngine> &layer, int index);
-
 // Releases a slot's texture once and marks it gone.
 void releaseSlotTexture(TextureEngine &slot);
 
-// First half of a load: grows the array to hold index (0..MAX_LAYER_INDEX) and
+// First half of a load: grows the layer to hold index (0..MAX_LAYER_INDEX) and
 // releases the texture the slot holds.
-void prepareLayerSlot(std::vector<TextureEngine> &layer, int index);
+void prepareBackgroundSlot(int index);
+void prepareCharacterSlot(int index);
 
 // Second half of a load into a slot prepared above. A background keeps its
 // size, position and fade; a character takes the new size and fades out.
@@ -64,3 +62,14 @@ void hideBackground(int index);
 void unloadBackgroundSlot(int index);
 void hideCharacter(int index);
 void unloadCharacterSlot(int index);
+
+//----------------------------------------------------------------------------
+// Between scripts and at shutdown
+//----------------------------------------------------------------------------
+
+// Between scripts: every slot hidden and released, both layers emptied.
+void clearLayers();
+
+// At shutdown: one layer's textures released (the slots stay, empty).
+void releaseCharacterTextures();
+void releaseBackgroundTextures();

@@ -59,9 +59,18 @@ void loadTextFont(const char *path)
     rememberFontFile(textFont, path);
 }
 
+void loadStartupTextFont(const char *path) { textFont = loadStartupFont(path); }
+
 void unloadTextFont()
 {
     releaseFontGlyphs(textFont);
+    releaseFont(textFont);
+}
+
+void releaseFontsAtShutdown()
+{
+    // Glyph pages first: they are the fonts', added as text needed them.
+    releaseAllFontGlyphs();
     releaseFont(textFont);
 }
 

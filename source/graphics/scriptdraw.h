@@ -49,8 +49,14 @@ Font loadStartupFont(const char *path);
 // replaces. A refused file leaves no text font (raylib's built-in is used).
 void loadTextFont(const char *path);
 
+// The start-up font as the text font (see loadStartupFont).
+void loadStartupTextFont(const char *path);
+
 // Releases the text font and leaves textFont marked as holding none.
 void unloadTextFont();
+
+// At shutdown: every font's glyph pages, then the text font.
+void releaseFontsAtShutdown();
 
 // The font text is drawn and measured in: textFont, or raylib's built-in font
 // while textFont holds none.

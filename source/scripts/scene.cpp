@@ -60,7 +60,7 @@ int luaL_loadBackground(lua_State *state)
     int index = lowBits32(luaL_checkinteger(state, 2));
     if (!checkLoadIndex(state, "loadBackground", "background", index)) return 0;
     // The slot is made and emptied before the file name is read.
-    prepareLayerSlot(backgroundTextures, index);
+    prepareBackgroundSlot(index);
     const char *path = checkPath(state, 1);
     loadBackgroundTexture(index, path);
     return 0;
@@ -100,7 +100,7 @@ int luaL_loadCharacter(lua_State *state)
 {
     int index = lowBits32(luaL_checkinteger(state, 2));
     if (!checkLoadIndex(state, "loadCharacter", "character", index)) return 0;
-    prepareLayerSlot(characterTextures, index);
+    prepareCharacterSlot(index);
     const char *path = checkPath(state, 1);
     loadCharacterTexture(index, path);
     return 0;
