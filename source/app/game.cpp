@@ -9,6 +9,7 @@
 #include "graphics/effects.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "player/autoskip.h"
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "resources/imagecache.h"
@@ -73,6 +74,7 @@ void gameFrame()
     backlogObserve();
     luaEventLoop();
     backlogObserve();
+    autoAdvanceFrame();
     backlogScreenFrame();
     flushLastingValues();
     drawDevOverlay();

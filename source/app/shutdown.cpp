@@ -15,6 +15,7 @@
 #include "graphics/layers.h"
 #include "graphics/scriptdraw.h"
 #include "graphics/pacing.h"
+#include "player/autoskip.h"
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "player/playersettings.h"
@@ -50,7 +51,7 @@ void shutDownEngine()
     const int scriptKB = scriptMemoryKB();
     luaClose();
     // What the collectors kept, too.
-    flushLastingValues();
+    flushLastingValues(true);
     unloadResourcesLogic();
     unloadMusic();
     unloadSounds();
@@ -69,6 +70,7 @@ void resetEngine()
     resetVolumes();
     resetLastingValues();
     resetBacklog();
+    resetAutoSkip();
     resetPlayerSettings();
     resetUIAnimation();
     resetDialogBox();

@@ -406,7 +406,7 @@ void drawEndIndicator(const DialogLayout &layout, const PageLines &page, Texture
 void skipPage(int answerPage, long long pageCount)
 {
     if (!dialogInputPaused && (IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL)) && currentPage != answerPage &&
-        currentPage < pageCount) {
+        currentPage < pageCount && !(dialogSkipStopsAt && dialogSkipStopsAt())) {
         textFullyDisplayed = true;
         currentPage += 1;
     }

@@ -14,6 +14,7 @@ bool dialogInputPaused = false;
 float dialogCharactersPerSecond = 0.0f;
 float dialogTypingCarry = 0.0f;
 unsigned long dialogOpenings = 0;
+bool (*dialogSkipStopsAt)() = nullptr;
 
 void advanceDialog()
 {
@@ -70,6 +71,7 @@ float typeCharacters(std::string_view text, float progress, float seconds)
 void resetDialogControl()
 {
     dialogOpenings = 0;
+    dialogSkipStopsAt = nullptr;
     dialogInputPaused = false;
     dialogCharactersPerSecond = 0.0f;
     dialogTypingCarry = 0.0f;

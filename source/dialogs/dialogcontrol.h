@@ -24,6 +24,11 @@ extern float dialogTypingCarry;
 // by a new dialog is told from the same page still showing.
 extern unsigned long dialogOpenings;
 
+// When set, the Control skip asks it before it leaves the page showing, and
+// stays on the page while it answers true (a game that skips only pages its
+// player has read). Unset: the skip goes on to the question page.
+extern bool (*dialogSkipStopsAt)();
+
 // What a confirm press does: completes the page being typed, or moves on from
 // a complete one (closing the dialog after its last page). Nothing without an
 // open dialog.

@@ -7,6 +7,7 @@
 #include "dialogs/dialogcontrol.h"
 #include "dialogs/dialogtext.h"
 #include "graphics/fonttext.h"
+#include "player/autoskip.h"
 #include "player/playersettings.h"
 #include "resources/resources.h"
 #include "variables/variables.h"
@@ -29,6 +30,7 @@ struct Observed {
     unsigned long opening = 0;
     int page = -1;
     bool onQuestion = false; // the page observed is the question page
+    bool wasUnread = false;  // the player had not read it before
     size_t entry = 0;        // its entry, counted from the first ever recorded
 };
 Observed observed;
@@ -79,9 +81,17 @@ void backlogObserve()
     if (observed.open && observed.opening == dialogOpenings && observed.page == currentPage) return;
     if (observed.open && observed.opening == dialogOpenings) recordAnswer();
     else observed.onQuestion = false;
-    addBacklogPage(messageGlobal[static_cast<size_t>(currentPage)]);
-    observed = Observed{true, dialogOpenings, currentPage, currentPage == choicePage && !choices.empty(),
+    const std::string &page = messageGlobal[static_cast<size_t>(currentPage)];
+    addBacklogPage(page);
+    const bool unread = !pageRead(page);
+    markPageRead(page);
+    observed = Observed{true, dialogOpenings, currentPage, currentPage == choicePage && !choices.empty(), unread,
                         recordedPages - 1};
+}
+
+bool pageShowingWasUnread()
+{
+    return observed.open && observed.opening == dialogOpenings && observed.page == currentPage && observed.wasUnread;
 }
 
 void clearBacklog()

@@ -38,6 +38,10 @@ extern std::deque<BacklogEntry> backlog;
 // question page that was left. Nothing before the game asks.
 void backlogObserve();
 
+// Whether the page showing was unread when it began to show (it is marked
+// read as it begins).
+bool pageShowingWasUnread();
+
 // Adds one page (the oldest goes beyond BACKLOG_PAGES).
 void addBacklogPage(std::string_view page);
 

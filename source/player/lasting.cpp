@@ -19,6 +19,7 @@
 #include "variables/variables.h"
 
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -429,11 +430,12 @@ struct SetRecord {
 // last until the game closes.
 bool unwritable = false;
 
-SetRecord sets[2] = {SetRecord{"values", {}}, SetRecord{"persistent", {}}};
+SetRecord sets[3] = {SetRecord{"values", {}}, SetRecord{"persistent", {}}, SetRecord{"read", {}}};
+std::chrono::steady_clock::time_point readWritten; // the last write of the read set
 std::string folder;
 bool folderKnown = false;
 
-SetRecord &record(LastingSet set) { return sets[set == LastingSet::Playthrough ? 0 : 1]; }
+SetRecord &record(LastingSet set) { return sets[static_cast<int>(set)]; }
 
 const std::string &gameFolder()
 {
@@ -495,10 +497,16 @@ LastingValues &lastingValues(LastingSet set)
 
 void lastingValuesChanged(LastingSet set) { record(set).changed = true; }
 
-void flushLastingValues()
+void flushLastingValues(bool all)
 {
+    const auto now = std::chrono::steady_clock::now();
     for (SetRecord &set : sets) {
         if (!set.changed) continue;
+        // The read set changes with every new page: it waits a little.
+        if (&set == &sets[2] && !all) {
+            if (now - readWritten < std::chrono::duration<double>(READ_WRITE_SECONDS)) continue;
+            readWritten = now;
+        }
         set.changed = false;
         if (unwritable) continue;
         const std::string path = folder + "/" + set.fileName;
@@ -519,4 +527,5 @@ void resetLastingValues()
     unwritable = false;
     folder.clear();
     folderKnown = false;
+    readWritten = {};
 }

@@ -62,7 +62,10 @@ std::string gameIdentity();
 // failure, the old file untouched.
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string &why);
 
-enum class LastingSet { Playthrough, Persistent };
+// The third set, Read, is the pages this player has read (player/readpages);
+// it is written at most every READ_WRITE_SECONDS, and at shutdown.
+enum class LastingSet { Playthrough, Persistent, Read };
+constexpr double READ_WRITE_SECONDS = 2.0;
 
 // The set, read from its file the first time it is asked for.
 LastingValues &lastingValues(LastingSet set);
@@ -70,8 +73,8 @@ LastingValues &lastingValues(LastingSet set);
 // Marks the set changed: it is written at the next flushLastingValues.
 void lastingValuesChanged(LastingSet set);
 
-// Writes every changed set (the end of each frame, and shutdown).
-void flushLastingValues();
+// Writes every changed set (the end of each frame, and shutdown: all).
+void flushLastingValues(bool all = false);
 
 // Forgets both sets and the folder (start values), writing nothing.
 void resetLastingValues();

@@ -3,6 +3,7 @@
 
 #include "system/abstraction.h"
 #include "system/config.h"
+#include "system/keynames.h"
 
 #include <cstdio>
 
@@ -26,16 +27,16 @@ std::string settingsText()
     return text;
 }
 
-bool readBool(const std::string &text, const char *type, const char *key)
+bool readBool(const std::string &text, const char *type, const char *key, bool fallback = false)
 {
     std::string value;
     int line = 0;
-    if (!findSetting(text, type, value, line) || value.empty()) return false;
+    if (!findSetting(text, type, value, line) || value.empty()) return fallback;
     bool on = false;
     if (parseSettingBool(value, on)) return on;
-    debugWriteln("Setting ", key, " '", value, "' is not true or false (conf/settings.conf line ", line,
-                 "); it stays off");
-    return false;
+    debugWriteln("Setting ", key, " '", value, "' is not true or false (conf/settings.conf line ", line, "); it stays ",
+                 fallback ? "on" : "off");
+    return fallback;
 }
 
 } // namespace
@@ -48,7 +49,15 @@ const PlayerSettings &playerSettings()
     int line = 0;
     findSetting(text, "game_id", settings.gameId, line);
     settings.backlog = readBool(text, "backlog", "BACKLOG:");
-    if (settings.backlog) playerFeaturesAsked = true;
+    settings.skipUnread = readBool(text, "skip_unread", "SKIP_UNREAD:", true);
+    std::string key;
+    if (findSetting(text, "auto_key", key, line) && !key.empty()) {
+        settings.autoKey = keyCodeByName(key);
+        if (settings.autoKey == 0)
+            debugWriteln("Setting AUTO_KEY: no key is named '", key, "' (conf/settings.conf line ", line,
+                         "); no key turns auto on");
+    }
+    if (settings.backlog || settings.autoKey != 0 || !settings.skipUnread) playerFeaturesAsked = true;
     return settings;
 }
 

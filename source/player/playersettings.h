@@ -11,6 +11,8 @@
 struct PlayerSettings {
     std::string gameId;   // GAME_ID: the data folder's name (else the title)
     bool backlog = false; // BACKLOG: wheel-up and Page Up open the backlog screen
+    int autoKey = 0;       // AUTO_KEY: a key name; that key turns auto-advance on and off
+    bool skipUnread = true; // SKIP_UNREAD: false: the Control skip stops at unread pages
 };
 
 // The settings, read once.

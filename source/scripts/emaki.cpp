@@ -9,6 +9,7 @@
 #include "audio/volume.h"
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogcontrol.h"
+#include "player/autoskip.h"
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "player/playersettings.h"
@@ -413,6 +414,70 @@ int moduleClearBacklog(lua_State *)
     return 0;
 }
 
+//----------------------------------------------------------------------------
+// Auto and skip
+//----------------------------------------------------------------------------
+
+// setAuto(on)
+int moduleSetAuto(lua_State *state)
+{
+    luaL_checktype(state, 1, LUA_TBOOLEAN);
+    autoAdvance.on = lua_toboolean(state, 1) != 0;
+    return 0;
+}
+
+int moduleIsAuto(lua_State *state)
+{
+    lua_pushboolean(state, autoAdvance.on);
+    return 1;
+}
+
+float checkSeconds(lua_State *state, int arg)
+{
+    const lua_Number seconds = luaL_checknumber(state, arg);
+    luaL_argcheck(state, seconds >= 0 && seconds <= 3600, arg, "seconds from 0 to 3600 expected");
+    return static_cast<float>(seconds);
+}
+
+// setAutoDelay(baseSeconds [, secondsPerCharacter])
+int moduleSetAutoDelay(lua_State *state)
+{
+    const float base = checkSeconds(state, 1);
+    const float perCharacter = lua_isnoneornil(state, 2) ? autoAdvance.secondsPerCharacter : checkSeconds(state, 2);
+    autoAdvance.baseSeconds = base;
+    autoAdvance.secondsPerCharacter = perCharacter;
+    return 0;
+}
+
+int moduleAutoDelay(lua_State *state)
+{
+    lua_pushnumber(state, static_cast<lua_Number>(autoAdvance.baseSeconds));
+    lua_pushnumber(state, static_cast<lua_Number>(autoAdvance.secondsPerCharacter));
+    return 2;
+}
+
+// setSkipUnread(on): whether the Control skip goes past pages not yet read.
+int moduleSetSkipUnread(lua_State *state)
+{
+    luaL_checktype(state, 1, LUA_TBOOLEAN);
+    setSkipUnread(lua_toboolean(state, 1) != 0);
+    return 0;
+}
+
+// wasRead() -> the page showing had been read before it showed this time.
+int moduleWasRead(lua_State *state)
+{
+    const bool open = showDialog && currentPage >= 0 && static_cast<size_t>(currentPage) < messageGlobal.size();
+    bool read = false;
+    if (open)
+        luaGuard(state, [&] {
+            read = !pageShowingWasUnread() && pageRead(messageGlobal[static_cast<size_t>(currentPage)]);
+            return 0;
+        });
+    lua_pushboolean(state, read);
+    return 1;
+}
+
 const luaL_Reg moduleFunctions[] = {
     {"dialog", moduleDialog},
     {"page", modulePage},
@@ -437,6 +502,12 @@ const luaL_Reg moduleFunctions[] = {
     {"hideBacklog", moduleHideBacklog},
     {"backlogShowing", moduleBacklogShowing},
     {"clearBacklog", moduleClearBacklog},
+    {"setAuto", moduleSetAuto},
+    {"isAuto", moduleIsAuto},
+    {"setAutoDelay", moduleSetAutoDelay},
+    {"autoDelay", moduleAutoDelay},
+    {"setSkipUnread", moduleSetSkipUnread},
+    {"wasRead", moduleWasRead},
 };
 
 int openEmakiModule(lua_State *state)

@@ -33,6 +33,8 @@ const std::unordered_map<std::string, std::string> keyTable = {
     {"default_fullscreen", "DEFAULT_FULLSCREEN:"},
     {"game_id", "GAME_ID:"},
     {"backlog", "BACKLOG:"},
+    {"auto_key", "AUTO_KEY:"},
+    {"skip_unread", "SKIP_UNREAD:"},
 };
 
 // Length of the UTF-8 white-space character at s[i], or 0. Covers ASCII white

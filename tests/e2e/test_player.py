@@ -277,6 +277,76 @@ class Backlog(PlayerTest):
 
 
 # ---------------------------------------------------------------------------
+# Auto and skip
+# ---------------------------------------------------------------------------
+
+AUTO = harness.LUA_LOG + """
+local vn = require "emaki"
+vn.setAutoDelay(0.3, 0)
+vn.dialog({"one", "two", "three"}, nil, nil, 1000)
+local last
+function EventLoop()
+    local page = tostring(vn.page()) .. " " .. tostring(vn.isAuto())
+    if page ~= last then log("page ", page, " ", string.format("%.1f", getTime())) last = page end
+    if not isDialogExecuted() then setGameState(3) end
+end
+"""
+
+SKIP = harness.LUA_LOG + """
+local vn = require "emaki"
+local pages = {"one", "two", "three", "four"}
+local runs = vn.getPersistent("runs", 0) + 1
+vn.setPersistent("runs", runs)
+if runs == 1 then pages = {"one", "two"} end
+vn.dialog(pages, nil, nil, 1000)
+local last
+function EventLoop()
+    local page = tostring(vn.page())
+    if page ~= last then log("page ", page, " ", tostring(vn.wasRead())) last = page end
+    if not isDialogExecuted() then setGameState(3) end
+end
+"""
+
+
+class AutoSkip(PlayerTest):
+    def test_auto_key_reads_on_by_itself(self):
+        with self.game({"game.lua": AUTO}, base=BASE + "AUTO_KEY: a\n").run() as run:
+            self.assertTrue(run.wait_for_line(re.compile(r"^page ")).startswith("page 1 false"))
+            run.key("a")
+            self.assertTrue(run.wait_for_line(re.compile(r"^page ")).startswith("page 1 true"))
+            two = float(run.wait_for_line(re.compile(r"^page 2 true")).split()[3])
+            three = float(run.wait_for_line(re.compile(r"^page 3 true")).split()[3])
+            self.assertGreaterEqual(three - two, 0.25)
+            self.assertEqual(run.wait_exit(), 0)
+
+    def test_skip_stops_at_the_first_unread_page(self):
+        game = self.game({"game.lua": SKIP}, base=BASE + "SKIP_UNREAD: false\n")
+        with game.run() as run:
+            run.wait_for_line("page 1 false")
+            run.wait_frames(5)          # typed out
+            run.key("Return")
+            run.wait_for_line("page 2 false")
+            run.wait_frames(5)
+            run.key("Return")
+            self.assertEqual(run.wait_exit(), 0)
+        with game.run() as run:
+            self.assertEqual(run.wait_for_line(re.compile(r"^page ")), "page 1 true")
+            run.key_down("Control_L")
+            try:
+                self.assertEqual(run.wait_for_line(re.compile(r"^page ")), "page 2 true")
+                self.assertEqual(run.wait_for_line(re.compile(r"^page ")), "page 3 false")
+                run.wait_frames(10)
+            finally:
+                run.key_up("Control_L")
+            self.assertEqual(run.count_lines(re.compile(r"^page 4")), 0, "the skip went past an unread page")
+            run.key("Return")
+            self.assertEqual(run.wait_for_line(re.compile(r"^page ")), "page 4 false")
+            run.wait_frames(5)
+            run.key("Return")
+            self.assertEqual(run.wait_exit(), 0)
+
+
+# ---------------------------------------------------------------------------
 # A game that does not ask
 # ---------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "audio/volume.h"
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogcontrol.h"
+#include "player/autoskip.h"
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "scripts/emaki.h"
@@ -247,7 +248,7 @@ TEST_F(PlayerTest, ValuesAreWrittenOnlyWhenChangedAndReadBack)
     flushLastingValues();
     EXPECT_FALSE(exists(folder() + "/values")) << "unchanged sets are not written";
     lastingValuesChanged(LastingSet::Playthrough);
-    const std::string out = captureStdout(flushLastingValues);
+    const std::string out = captureStdout([] { flushLastingValues(); });
     EXPECT_EQ(out, "");
     ASSERT_TRUE(exists(folder() + "/values"));
     EXPECT_FALSE(exists(folder() + "/persistent"));
@@ -551,6 +552,113 @@ TEST_F(BacklogTest, ScreenShowsWhatIsInViewAndClosesAsAPlayerExpects)
     gameFrame();
     EXPECT_FALSE(backlogShowing()) << "the wheel down at the newest page closes it";
     ASSERT_EQ(chdir("/"), 0);
+}
+
+} // namespace
+
+namespace {
+
+//----------------------------------------------------------------------------
+// Auto and skip
+//----------------------------------------------------------------------------
+
+class AutoSkipTest : public BacklogTest {
+protected:
+    void frameWith(const std::string &script = "")
+    {
+        fake::state().calls.clear();
+        dialogLogic();
+        backlogObserve();
+        if (!script.empty()) {
+            EXPECT_EQ(run(script), "");
+        }
+        backlogObserve();
+        autoAdvanceFrame();
+        backlogScreenFrame();
+        fake::state().keysPressed.clear();
+    }
+    // Frames until the page changes (at most limit).
+    int framesOnPage(int limit = 1000)
+    {
+        const int page = currentPage;
+        int frames = 0;
+        while (currentPage == page && showDialog && frames < limit) {
+            frameWith();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+bool voicePlays = false;
+
+TEST_F(AutoSkipTest, AutoWaitsTheBasePlusEachCharacterOrTheVoice)
+{
+    openWithModule();
+    fake::state().frameTime = 0.01f;
+    EXPECT_EQ(run("vn.setAutoDelay(0.5, 0.1) vn.dialog({'[Mia] abcde', 'Which?', 'end'}, {'x', 'y'}, 2, 1000)"), "");
+    frameWith();
+    EXPECT_EQ(framesOnPage(), 1000) << "auto is off";
+    EXPECT_EQ(run("vn.setAuto(true) vn.closeDialog() vn.dialog({'[Mia] abcde', 'Which?', 'end'}, {'x', 'y'}, 2, 1000)"), "");
+    // 0.5 s + 5 characters x 0.1 s: 100 frames of 10 ms once typed (the first).
+    EXPECT_NEAR(framesOnPage(), 101, 2);
+    EXPECT_EQ(currentPage, 1);
+    EXPECT_EQ(framesOnPage(300), 300) << "the question page waits for an answer";
+    fake::state().keysPressed.insert(KEY_ENTER);
+    frameWith();
+    ASSERT_EQ(currentPage, 2);
+    // With a voice playing it waits for its end, then the base delay.
+    voicePlays = true;
+    autoVoicePlaying = [] { return voicePlays; };
+    for (int i = 0; i < 300; ++i) frameWith();
+    EXPECT_EQ(currentPage, 2);
+    voicePlays = false;
+    EXPECT_NEAR(framesOnPage(), 50, 2);
+    EXPECT_FALSE(showDialog);
+}
+
+TEST_F(AutoSkipTest, PausedDialogIsNotAdvanced)
+{
+    openWithModule();
+    EXPECT_EQ(run("vn.setAuto(true) vn.setAutoDelay(0, 0) vn.dialog({'a', 'b'}, nil, nil, 1000) vn.pauseDialog()"), "");
+    for (int i = 0; i < 10; ++i) frameWith();
+    EXPECT_EQ(currentPage, 0);
+    EXPECT_EQ(run("vn.pauseDialog(false)"), "");
+    frameWith();
+    EXPECT_EQ(currentPage, 1);
+}
+
+// Held Control goes through read pages and stays on the first unread one
+// until the player moves on; without the game asking it skips them all.
+TEST_F(AutoSkipTest, SkipStopsAtTheFirstUnreadPageWhenAsked)
+{
+    openWithModule();
+    markPageRead("one");
+    markPageRead("two");
+    fake::state().keysDown.insert(KEY_LEFT_CONTROL);
+    EXPECT_EQ(run("vn.dialog({'one', 'two', 'three', 'four'}, nil, nil, 1000)"), "");
+    for (int i = 0; i < 10; ++i) frameWith();
+    EXPECT_FALSE(showDialog) << "by default Control skips every page";
+
+    EXPECT_EQ(run("vn.setSkipUnread(false) vn.dialog({'one', 'two', 'five', 'six'}, nil, nil, 1000)"), "");
+    for (int i = 0; i < 10; ++i) frameWith();
+    EXPECT_EQ(currentPage, 2);
+    EXPECT_EQ(run("assert(not vn.wasRead())"), "");
+    fake::state().keysDown.clear();
+    fake::state().keysPressed.insert(KEY_ENTER);
+    frameWith();
+    EXPECT_EQ(currentPage, 3);
+    fake::state().keysDown.insert(KEY_LEFT_CONTROL);
+    for (int i = 0; i < 10; ++i) frameWith();
+    EXPECT_EQ(currentPage, 3) << "six was never read either";
+    fake::state().keysDown.clear();
+    EXPECT_EQ(run("vn.closeDialog() vn.dialog({'one', 'two', 'five', 'six'}, nil, nil, 1000)"), "");
+    frameWith();
+    EXPECT_EQ(run("assert(vn.wasRead())"), "");
+    fake::state().keysDown.insert(KEY_LEFT_CONTROL);
+    for (int i = 0; i < 10; ++i) frameWith();
+    EXPECT_FALSE(showDialog) << "once read, all of it skips";
+    fake::state().keysDown.clear();
 }
 
 } // namespace
