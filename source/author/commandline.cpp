@@ -1,8 +1,9 @@
 // author.commandline: the options of emaki [OPTIONS] [GAME_DIR].
 #include "author/commandline.h"
 
+#include "graphics/playvideo.h"
+
 #include <lua.h>
-#include <vlc/libvlc.h>
 
 #include <cstring>
 
@@ -81,7 +82,6 @@ std::string versionText()
         const int number = static_cast<int>(luaRuns);
         lua = "Lua " + std::to_string(number / 100) + "." + std::to_string(number % 100);
     }
-    const char *vlc = libvlc_get_version();
     return std::string("emaki ") + EMAKI_VERSION + "\n" + "raylib " + (raylib_version ? raylib_version : "?") + "\n" +
-           lua + "\n" + "libVLC " + (vlc ? vlc : "?") + "\n";
+           lua + "\n" + videoLibraryVersion() + "\n";
 }

@@ -7,7 +7,7 @@
 // up; if it finds nothing, ClearBackground does the work.
 #include "graphics/clear.h"
 
-#include <dlfcn.h>
+#include "system/platform.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct GlClear {
 GlClear lookUpGlClear()
 {
     GlClear gl;
-    auto getProcAddress = reinterpret_cast<GetProcAddressFn>(dlsym(RTLD_DEFAULT, "glfwGetProcAddress"));
+    auto getProcAddress = reinterpret_cast<GetProcAddressFn>(windowSystemFunction("glfwGetProcAddress"));
     if (!getProcAddress) return gl;
     gl.clearColor = reinterpret_cast<ClearColorFn>(getProcAddress("glClearColor"));
     gl.clear = reinterpret_cast<ClearFn>(getProcAddress("glClear"));

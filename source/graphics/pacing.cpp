@@ -2,17 +2,14 @@
 #include "graphics/pacing.h"
 
 #include "system/abstraction.h"
+#include "system/platform.h"
 
 #include <raylib.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <dlfcn.h>
-#include <time.h>
 
 namespace {
 
@@ -26,20 +23,6 @@ struct Pacing {
     void (*pollEvents)() = nullptr;
 };
 Pacing pacing;
-
-int64_t monotonicNow()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * NS_PER_S + now.tv_nsec;
-}
-
-void sleepUntil(int64_t deadline)
-{
-    struct timespec until = {static_cast<time_t>(deadline / NS_PER_S), static_cast<long>(deadline % NS_PER_S)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
 
 bool raylibPaces()
 {
@@ -58,7 +41,7 @@ void setFrameRate(int fps)
     }
     // GLFW's event poll, which raylib exports with the rest of GLFW; without
     // it raylib keeps pacing, since input would be read a frame late.
-    auto poll = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "glfwPollEvents"));
+    auto poll = reinterpret_cast<void (*)()>(windowSystemFunction("glfwPollEvents"));
     if (poll == nullptr) return;
     // raylib's wait off; the line SetTargetFPS writes about it is not news.
     std::string quiet;
@@ -83,20 +66,22 @@ void endFrame()
 {
     EndDrawing();
     if (!pacing.active) return;
-    const int64_t now = monotonicNow();
+    const int64_t now = monotonicNanoseconds();
     pacing.deadline = nextFrameDeadline(pacing.deadline, now, pacing.period);
-    if (pacing.deadline > now) sleepUntil(pacing.deadline);
+    // A deadline already past returns at once (in the browser, after a yield).
+    sleepUntilNanoseconds(pacing.deadline);
     pacing.pollEvents();
 }
 
 void endHandOverFrame()
 {
-    if (!pacing.active || !handOverSkipsWait(pacing.lastHandOver, monotonicNow())) {
+    if (!pacing.active || !handOverSkipsWait(pacing.lastHandOver, monotonicNanoseconds())) {
         endFrame();
         return;
     }
     EndDrawing();
-    pacing.lastHandOver = monotonicNow();
+    pacing.lastHandOver = monotonicNanoseconds();
     pacing.deadline = 0;
+    sleepUntilNanoseconds(0);
     pacing.pollEvents();
 }

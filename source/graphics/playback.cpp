@@ -321,3 +321,9 @@ void playVideo(const std::string &fileName)
     std::string path = std::filesystem::current_path().string() + "/" + fileName;
     playVideoInternal(path.c_str());
 }
+
+std::string videoLibraryVersion()
+{
+    const char *vlc = libvlc_get_version();
+    return std::string("libVLC ") + (vlc ? vlc : "?");
+}

@@ -10,6 +10,8 @@
 // videoFinished are shared between the threads.
 #pragma once
 
+#include "graphics/playvideo.h"
+
 #include <raylib.h>
 #include <vlc/vlc.h>
 
@@ -45,11 +47,6 @@ struct Video {
 //----------------------------------------------------------------------------
 // Playback
 //----------------------------------------------------------------------------
-
-// Plays the video file (relative to the working directory) until it ends, is
-// skipped or the window is asked to close. Blocks the engine meanwhile.
-// Throws when the working directory cannot be determined.
-void playVideo(const std::string &fileName);
 
 // Plays the video at an absolute path: one libVLC instance for the call.
 void playVideoInternal(const char *path);

@@ -2,6 +2,7 @@
 #include "resources/imagecache.h"
 
 #include "system/abstraction.h"
+#include "system/platform.h"
 #include "resources/filecheck.h"
 #include "resources/scriptscan.h"
 
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <sched.h>
 #include <time.h>
 #include <sys/stat.h>
 
@@ -332,17 +332,15 @@ size_t raylibImageBytes(const Image &image)
 
 bool predictionWanted()
 {
+    if (!threadsAvailable()) return false;
     const char *setting = std::getenv("EMAKI_PREDICTION");
     return setting == nullptr || (std::strcmp(setting, "0") != 0 && std::strcmp(setting, "off") != 0);
 }
 
 unsigned predictionWorkerCount()
 {
-    cpu_set_t cores;
-    int count = 0;
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) count = CPU_COUNT(&cores);
-    if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
-    return count > 2 ? static_cast<unsigned>(count - 1) : 1u;
+    const unsigned count = processorCount();
+    return count > 2 ? count - 1 : 1u;
 }
 
 void startImagePrediction()

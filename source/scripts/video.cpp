@@ -3,7 +3,7 @@
 
 #include "scripts/lua.h"
 
-#include "graphics/playback.h"
+#include "graphics/playvideo.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
 
