@@ -19,6 +19,7 @@
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "player/playersettings.h"
+#include "player/voice.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
@@ -55,6 +56,7 @@ void shutDownEngine()
     unloadResourcesLogic();
     unloadMusic();
     unloadSounds();
+    unloadVoice();
     writeStats(liveTextureCount, scriptKB);
     writeImageLoadStats();
     stopImagePrediction();
@@ -71,6 +73,7 @@ void resetEngine()
     resetLastingValues();
     resetBacklog();
     resetAutoSkip();
+    resetVoice();
     resetPlayerSettings();
     resetUIAnimation();
     resetDialogBox();

@@ -9,6 +9,7 @@
 #include "graphics/fonttext.h"
 #include "player/autoskip.h"
 #include "player/playersettings.h"
+#include "player/voice.h"
 #include "resources/resources.h"
 #include "variables/variables.h"
 
@@ -54,7 +55,7 @@ void recordAnswer()
 
 } // namespace
 
-void addBacklogPage(std::string_view page)
+void addBacklogPage(std::string_view page, const std::string &voice)
 {
     const DialogPageText split = splitDialogPage(page);
     if (backlog.size() >= BACKLOG_PAGES) backlog.pop_front();
@@ -64,6 +65,7 @@ void addBacklogPage(std::string_view page)
     std::string_view text = split.displayText;
     while (!text.empty() && isDialogSpace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     entry.text.assign(text);
+    entry.voice = voice;
     backlog.push_back(std::move(entry));
     ++recordedPages;
 }
@@ -74,7 +76,10 @@ void backlogObserve()
     const bool pageValid = showDialog && currentPage >= 0 && static_cast<size_t>(currentPage) < messageGlobal.size();
     if (!pageValid) {
         // Left after the question page (the dialog closed on it).
-        if (observed.open) recordAnswer();
+        if (observed.open) {
+            recordAnswer();
+            stopVoice();
+        }
         observed.open = false;
         return;
     }
@@ -82,7 +87,9 @@ void backlogObserve()
     if (observed.open && observed.opening == dialogOpenings) recordAnswer();
     else observed.onQuestion = false;
     const std::string &page = messageGlobal[static_cast<size_t>(currentPage)];
-    addBacklogPage(page);
+    const std::string &voice = voiceOfPage(dialogOpenings, currentPage);
+    addBacklogPage(page, voice);
+    playVoice(voice); // the voice of the page left stops
     const bool unread = !pageRead(page);
     markPageRead(page);
     observed = Observed{true, dialogOpenings, currentPage, currentPage == choicePage && !choices.empty(), unread,

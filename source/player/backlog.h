@@ -23,6 +23,7 @@ struct BacklogEntry {
     std::string speaker; // empty: the page named no one
     std::string text;
     std::string answer;  // the answer chosen on a question page, else empty
+    std::string voice;   // the page's voice file, else empty
     // The text's wrapped lines for the screen, views into text, made again
     // when the width, the font or its size change.
     std::vector<std::string_view> lines;
@@ -43,7 +44,7 @@ void backlogObserve();
 bool pageShowingWasUnread();
 
 // Adds one page (the oldest goes beyond BACKLOG_PAGES).
-void addBacklogPage(std::string_view page);
+void addBacklogPage(std::string_view page, const std::string &voice = std::string());
 
 void clearBacklog();
 

@@ -12,6 +12,7 @@
 #include "player/autoskip.h"
 #include "player/backlog.h"
 #include "player/lasting.h"
+#include "player/voice.h"
 #include "player/playersettings.h"
 #include "scripts/dialog.h"
 #include "scripts/lua.h"
@@ -20,7 +21,9 @@
 
 #include <raylib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -54,9 +57,10 @@ bool optBoolean(lua_State *state, int arg, bool fallback)
 // Dialog control
 //----------------------------------------------------------------------------
 
-// dialog(pages [, choices [, choicePage [, charactersPerSecond]]]): dialogBox
-// with typing counted in characters per second; the choice page counts from
-// 1 and defaults to the last page when there are choices.
+// dialog(pages [, choices [, choicePage [, charactersPerSecond [, voices]]]]):
+// dialogBox with typing counted in characters per second; the choice page
+// counts from 1 and defaults to the last page when there are choices; voices
+// lists a voice file per page (false or "" for none).
 int moduleDialog(lua_State *state)
 {
     luaL_checktype(state, 1, LUA_TTABLE);
@@ -68,6 +72,25 @@ int moduleDialog(lua_State *state)
     const lua_Number speed = luaL_optnumber(state, 4, DEFAULT_CHARACTERS_PER_SECOND);
     luaL_argcheck(state, speed > 0 && std::isfinite(speed), 4, "characters per second must be a positive number");
     luaL_argcheck(state, choicePage >= 0 && choicePage <= INT32_MAX, 3, "choice page out of range");
+    const bool hasVoices = !lua_isnoneornil(state, 5);
+    lua_Integer voiceCount = 0;
+    if (hasVoices) {
+        luaL_checktype(state, 5, LUA_TTABLE);
+        voiceCount = std::min(static_cast<lua_Integer>(lua_rawlen(state, 5)), pageCount);
+        for (lua_Integer i = 1; i <= voiceCount; ++i) {
+            const int type = lua_rawgeti(state, 5, i);
+            if (type == LUA_TSTRING) {
+                size_t length = 0;
+                const char *path = lua_tolstring(state, -1, &length);
+                if (std::memchr(path, '\0', length))
+                    luaL_argerror(state, 5, lua_pushfstring(state, "voices[%I]: path holds a NUL byte", i));
+            } else if (type != LUA_TNIL && !(type == LUA_TBOOLEAN && !lua_toboolean(state, -1))) {
+                luaL_argerror(state, 5, lua_pushfstring(state, "voices[%I]: path or false expected, got %s", i,
+                                                        luaL_typename(state, -1)));
+            }
+            lua_pop(state, 1);
+        }
+    }
 
     pushGuarded(state, luaL_dialogBox);
     lua_pushvalue(state, 1);
@@ -78,7 +101,19 @@ int moduleDialog(lua_State *state)
     lua_call(state, 3, 0);
     dialogCharactersPerSecond = static_cast<float>(speed);
     dialogTypingCarry = 0.0f;
-    return 0;
+    return luaGuard(state, [&] {
+        std::vector<std::string> voices(static_cast<size_t>(voiceCount));
+        for (lua_Integer i = 1; i <= voiceCount; ++i) {
+            if (lua_rawgeti(state, 5, i) == LUA_TSTRING) {
+                size_t length = 0;
+                const char *path = lua_tolstring(state, -1, &length);
+                voices[static_cast<size_t>(i - 1)].assign(path, length);
+            }
+            lua_pop(state, 1);
+        }
+        setDialogVoices(dialogOpenings, std::move(voices));
+        return 0;
+    });
 }
 
 // page() -> number of the page showing (from 1) and the page count; nil
@@ -385,8 +420,32 @@ int moduleBacklog(lua_State *state)
         if (!entry.speaker.empty()) setField(state, "speaker", entry.speaker);
         setField(state, "text", entry.text);
         if (!entry.answer.empty()) setField(state, "answer", entry.answer);
+        if (!entry.voice.empty()) setField(state, "voice", entry.voice);
         lua_rawseti(state, -2, ++i);
     }
+    return 1;
+}
+
+// playVoice(path): plays a voice (from the backlog, say); the one playing stops.
+int modulePlayVoice(lua_State *state)
+{
+    size_t length = 0;
+    const char *path = checkPath(state, 1, &length);
+    return luaGuard(state, [&] {
+        playVoice(std::string(path, length));
+        return 0;
+    });
+}
+
+int moduleStopVoice(lua_State *)
+{
+    stopVoice();
+    return 0;
+}
+
+int moduleVoicePlaying(lua_State *state)
+{
+    lua_pushboolean(state, voicePlaying());
     return 1;
 }
 
@@ -508,6 +567,9 @@ const luaL_Reg moduleFunctions[] = {
     {"autoDelay", moduleAutoDelay},
     {"setSkipUnread", moduleSetSkipUnread},
     {"wasRead", moduleWasRead},
+    {"playVoice", modulePlayVoice},
+    {"stopVoice", moduleStopVoice},
+    {"voicePlaying", moduleVoicePlaying},
 };
 
 int openEmakiModule(lua_State *state)

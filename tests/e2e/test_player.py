@@ -308,7 +308,35 @@ end
 """
 
 
+VOICED = harness.LUA_LOG + """
+local vn = require "emaki"
+vn.setAuto(true)
+vn.setAutoDelay(0.2, 0)
+vn.dialog({"one", "two", "three"}, nil, nil, 1000, {"voice.wav", false, false})
+local last
+function EventLoop()
+    local page = tostring(vn.page()) .. " " .. tostring(vn.voicePlaying())
+    if page ~= last then log("page ", page, " ", string.format("%.2f", getTime())) last = page end
+    if not isDialogExecuted() then setGameState(3) end
+end
+"""
+
+
 class AutoSkip(PlayerTest):
+    def test_auto_waits_for_the_voice_of_a_page(self):
+        game = harness.Game(files={"game.lua": VOICED}, base=BASE, audio="pulse",
+                            assets={"voice.wav": harness.wav(seconds=1.0)}, env={"XDG_DATA_HOME": self.data})
+        with game.run() as run:
+            start = float(run.wait_for_line(re.compile(r"^page 1 true")).split()[3])
+            ended = float(run.wait_for_line(re.compile(r"^page 1 false")).split()[3])
+            two = float(run.wait_for_line(re.compile(r"^page 2 false")).split()[3])
+            three = float(run.wait_for_line(re.compile(r"^page 3 false")).split()[3])
+            self.assertGreaterEqual(ended - start, 0.9, "the voice plays to its end")
+            self.assertGreaterEqual(two - ended, 0.15, "then the base delay")
+            self.assertGreaterEqual(three - two, 0.15)
+            self.assertLess(three - two, ended - start, "a page without a voice waits the delay only")
+            self.assertEqual(run.wait_exit(), 0)
+
     def test_auto_key_reads_on_by_itself(self):
         with self.game({"game.lua": AUTO}, base=BASE + "AUTO_KEY: a\n").run() as run:
             self.assertTrue(run.wait_for_line(re.compile(r"^page ")).startswith("page 1 false"))

@@ -662,3 +662,50 @@ TEST_F(AutoSkipTest, SkipStopsAtTheFirstUnreadPageWhenAsked)
 }
 
 } // namespace
+
+namespace {
+
+//----------------------------------------------------------------------------
+// Voice per page
+//----------------------------------------------------------------------------
+
+// Each page's voice starts with the page and stops with it, at the voice
+// volume; auto waits for it; the backlog keeps it; nothing is left held.
+TEST_F(AutoSkipTest, EachPagePlaysItsVoiceAndAutoWaitsForIt)
+{
+    openWithModule();
+    fake::state().frameTime = 0.01f;
+    EXPECT_EQ(run("vn.setVolume('voice', 0.5) vn.setAuto(true) vn.setAutoDelay(0.2, 0)"
+                  "vn.dialog({'a', 'b', 'c'}, nil, nil, 1000, {'v1.ogg', false, 'v3.ogg'})"),
+              "");
+    frameWith();
+    std::vector<fake::Call> loads = fake::callsNamed("LoadSound");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].text, "v1.ogg");
+    const auto volume = fake::callsNamed("SetSoundVolume");
+    ASSERT_EQ(volume.size(), 1u);
+    EXPECT_EQ(volume[0].args[1], 0.5);
+    for (int i = 0; i < 100; ++i) frameWith();
+    EXPECT_EQ(currentPage, 0) << "auto waits while the voice plays";
+    fake::state().playingSounds.clear(); // the voice ends
+    EXPECT_NEAR(framesOnPage(), 20, 2);
+    frameWith(); // page b shows, typed
+    EXPECT_EQ(fake::state().liveSounds.size(), 0u) << "page b has no voice: v1 is released";
+    fake::state().keysPressed.insert(KEY_ENTER);
+    frameWith();
+    EXPECT_EQ(currentPage, 2);
+    EXPECT_EQ(fake::state().liveSounds.size(), 1u);
+    EXPECT_EQ(run("vn.closeDialog()"), "");
+    frameWith();
+    EXPECT_EQ(fake::state().liveSounds.size(), 0u) << "closing the dialog stops its voice";
+    EXPECT_EQ(run(R"(
+        local b = vn.backlog()
+        assert(b[1].voice == 'v1.ogg' and b[2].voice == nil and b[3].voice == 'v3.ogg')
+        vn.playVoice(b[1].voice) assert(vn.voicePlaying()) vn.stopVoice() assert(not vn.voicePlaying())
+    )"), "");
+    EXPECT_NE(run("vn.dialog({'a'}, nil, nil, 10, {print})").find("voices[1]: path or false expected, got function"),
+              std::string::npos);
+    EXPECT_EQ(fake::state().badReleases, 0);
+}
+
+} // namespace
