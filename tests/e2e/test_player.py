@@ -375,6 +375,42 @@ class AutoSkip(PlayerTest):
 
 
 # ---------------------------------------------------------------------------
+# The worked example of the docs
+# ---------------------------------------------------------------------------
+
+class WorkedExample(PlayerTest):
+    def test_the_story_resumes_where_the_player_quit(self):
+        import test_demo
+        from test_docs import code_blocks, FILE_HEADER
+        files = {}
+        for _, _, code in code_blocks(os.path.join(harness.SOURCE_DIR, "docs", "player-features.md")):
+            m = FILE_HEADER.match(code)
+            if m:
+                files[m.group(1)] = code
+        self.assertEqual(sorted(files), ["conf/settings.conf", "ending.lua", "shore.lua", "start.lua"])
+        files.update({k: v for k, v in test_demo.demo_game().items() if k.startswith("assets" + os.sep)})
+        files["menu.lua"] = harness.MENU_START_GAME
+        game = harness.Game(files=files, base=files["conf/settings.conf"], audio=None,
+                            env={"XDG_DATA_HOME": self.data})
+        with game.run() as run:
+            run.wait_for_line("Executing next Lua file: shore.lua")
+            for _ in range(6):
+                if run.count_lines("Executing next Lua file: ending.lua"):
+                    break
+                run.wait_frames(30)
+                run.key("Return")
+            run.wait_for_line("Executing next Lua file: ending.lua")
+            run.wait_frames(5)      # its checkpoint is written at the end of its first frame
+            os.killpg(run.proc.pid, signal.SIGKILL)
+        with game.run() as run:
+            run.wait_for_line("Executing next Lua file: ending.lua")
+            self.assertEqual(run.count_lines("Executing next Lua file: shore.lua"), 0)
+            run.close_window()
+            run.wait_exit()
+        self.assertTrue(os.path.exists(os.path.join(self.data, "emaki", "lighthouse-demo", "values")))
+
+
+# ---------------------------------------------------------------------------
 # A game that does not ask
 # ---------------------------------------------------------------------------
 
