@@ -8,7 +8,11 @@
 // The stand-in records every draw; the records are dropped after each frame.
 // BM_DialogWrap is the word wrap alone, with the fixed-width measure.
 // BM_DialogFrameFullScreen is a frame in a window three times the configured
-// size, up to a page of 10 MB.
+// size, up to a page of 10 MB. BM_DialogShape is a frame of the shapes that
+// once cost up to seconds (shape 0: a page of 10 M line feeds, 1: a run of 1 M
+// CJK characters with no place to break, 2: one 8.4 MB label, 3: twenty
+// 4.2 MB labels, 4: a million short labels); BM_ChoiceFirstFrame is the frame
+// that first shows such a list and measures its labels.
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogtext.h"
 #include "support/fake_raylib.h"
@@ -120,8 +124,79 @@ void BM_DialogWrap(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// The costly shapes of page and choice list, measured as raylib measures, one
+// frame after the first (the first measures the choices once). Each must stay
+// far below 2 ms a frame whatever the size that fits the script memory budget.
+enum Shape { LINE_FEEDS, CJK_RUN, ONE_HUGE_LABEL, TWENTY_BIG_LABELS, MILLION_LABELS };
+
+void setUpShape(Shape shape)
+{
+    setUpDialog(100);
+    fake::state().measure = glyphScanMeasure;
+    switch (shape) {
+    case LINE_FEEDS: // "x" and 10 M line feeds
+        messageGlobal = {"x" + std::string(10u << 20, '\n')};
+        break;
+    case CJK_RUN: { // 1 M prolonged sound marks: no place to break a line
+        std::string run;
+        for (int i = 0; i < 1000000; ++i) run += "\xE3\x83\xBC";
+        messageGlobal = {run};
+        break;
+    }
+    case ONE_HUGE_LABEL:
+        choices = {std::string(8400000, 'x')};
+        break;
+    case TWENTY_BIG_LABELS:
+        choices.assign(20, std::string(4200000, 'x'));
+        break;
+    case MILLION_LABELS:
+        choices.clear();
+        for (int i = 0; i < 1000000; ++i) choices.push_back("choice " + std::to_string(i));
+        break;
+    }
+    if (shape != LINE_FEEDS && shape != CJK_RUN) {
+        messageGlobal = {"Pick"};
+        choicePage = 0;
+    }
+    dialogLogic();
+    fake::state().calls.clear();
+}
+
+void BM_DialogShape(benchmark::State &state)
+{
+    setUpShape(static_cast<Shape>(state.range(0)));
+    for (auto _ : state) {
+        dialogLogic();
+        fake::state().calls.clear();
+    }
+}
+
+// The first frame of a choice list: every label is measured, once.
+void BM_ChoiceFirstFrame(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        setUpShape(static_cast<Shape>(state.range(0)));
+        openDialog(messageGlobal, choices);
+        state.ResumeTiming();
+        dialogLogic();
+        state.PauseTiming();
+        fake::state().calls.clear();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DialogShape)
+    ->ArgName("shape")
+    ->DenseRange(LINE_FEEDS, MILLION_LABELS)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChoiceFirstFrame)
+    ->ArgName("shape")
+    ->DenseRange(ONE_HUGE_LABEL, MILLION_LABELS)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_DialogWrap)->Arg(100)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DialogFrame)->Arg(100)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DialogFrameFullScreen)->Arg(100 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);

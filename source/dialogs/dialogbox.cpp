@@ -32,6 +32,10 @@ const char *preparedData = nullptr;
 size_t preparedSize = 0;
 unsigned preparedFont = 0;
 
+// Counts the dialogs opened: what was worked out for a page or a choice list
+// once (its wrap, its sizes, what of it is in sight) belongs to one.
+unsigned dialogGeneration = 0;
+
 } // namespace
 
 void resetDialogBox()
@@ -43,6 +47,7 @@ void resetDialogBox()
     preparedData = nullptr;
     preparedSize = 0;
     preparedFont = 0;
+    ++dialogGeneration;
 }
 
 void openDialog(std::vector<std::string> pages, std::vector<std::string> labels)
@@ -53,6 +58,7 @@ void openDialog(std::vector<std::string> pages, std::vector<std::string> labels)
     const long long n = static_cast<long long>(choices.size());
     if (n > 0 && (selectedChoice < 0 || selectedChoice >= n)) selectedChoice = 0;
     showDialog = true;
+    ++dialogGeneration;
 }
 
 namespace {
@@ -181,6 +187,70 @@ void drawShadowedText(Font font, const std::string &text, Vector2 pos, float fon
 // The label index i modulo n, always in 0..n-1.
 int wrapIndex(long long i, long long n) { return static_cast<int>(((i % n) + n) % n); }
 
+// Pixels to spare around the window for glyphs that reach past their place
+// and for the shadow.
+float sightMargin(float fontSize, float shadow) { return std::fabs(fontSize) + std::fabs(shadow); }
+
+// Draws what clipDialogText found of text: all of it as it always was, or
+// its pieces in sight, each at its own place.
+void drawClippedText(Font font, std::string_view text, const ClippedText &clip, Vector2 pos, float fontSize,
+                     float shadow, Color color)
+{
+    if (clip.whole) {
+        drawShadowedText(font, std::string(text), pos, fontSize, shadow, color);
+        return;
+    }
+    for (const TextPiece &piece : clip.pieces) {
+        if (piece.offset >= text.size()) continue;
+        drawShadowedText(font, std::string(text.substr(piece.offset, piece.length)), Vector2{piece.x, piece.y},
+                         fontSize, shadow, color);
+    }
+}
+
+// What a piece of work done once for a page or a choice list was made for:
+// the same texts (by place, size and a few of their bytes), font, sizes and
+// window. Anything else makes it again.
+struct MadeFor {
+    unsigned generation = ~0u;
+    const void *data = nullptr;
+    size_t size = 0;
+    uint64_t fingerprint = 0;
+    long long index = -1;
+    unsigned fontId = 0;
+    int fontBase = 0;
+    float fontSize = 0.0f, shadow = 0.0f, sightWidth = 0.0f, sightHeight = 0.0f;
+    long long W = 0, H = 0;
+    bool operator==(const MadeFor &) const = default;
+};
+
+uint64_t mixBytes(uint64_t h, std::string_view bytes)
+{
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return (h ^ bytes.size()) * 1099511628211ull;
+}
+
+// A few bytes from each end of a text.
+uint64_t fingerprintOf(uint64_t h, std::string_view text)
+{
+    if (text.size() <= 64) return mixBytes(h, text);
+    return mixBytes(mixBytes(h, text.substr(0, 32)), text.substr(text.size() - 32));
+}
+
+MadeFor madeFor(Font font, float fontSize, float shadow, Sight sight)
+{
+    MadeFor m;
+    m.generation = dialogGeneration;
+    m.fontId = font.texture.id;
+    m.fontBase = font.baseSize;
+    m.fontSize = fontSize;
+    m.shadow = shadow;
+    m.sightWidth = sight.width;
+    m.sightHeight = sight.height;
+    m.W = systemSettings.screenWidth;
+    m.H = systemSettings.screenHeight;
+    return m;
+}
+
 //----------------------------------------------------------------------------
 // Choice window
 //----------------------------------------------------------------------------
@@ -202,12 +272,19 @@ Rectangle choiceLabelRect(const Rectangle &choiceWindow, long long i)
                      choiceWindow.width - 2 * choiceSideInset, static_cast<float>(choiceHeight)};
 }
 
-// The label under the pointer in the choice window for n labels, or -1.
+// The label under the pointer in the choice window for n labels, or -1. Only
+// the labels next to the pointer's row are asked: the rectangles lie 60
+// pixels apart, so a list of a million costs no more than one of three.
 long long choiceUnderPointer(long long n)
 {
+    if (n <= 0) return -1;
     const Rectangle choiceWindow = choiceWindowRect(n);
     const Vector2 mousePos = GetMousePosition();
-    for (long long i = 0; i < n; ++i)
+    const double row = std::floor((static_cast<double>(mousePos.y) - choiceWindow.y - verticalPadding) /
+                                  (choiceHeight + choiceSpacing));
+    if (!(row >= -2.0) || !(row <= static_cast<double>(n) + 1.0)) return -1;
+    const long long nearest = static_cast<long long>(row);
+    for (long long i = std::max(0LL, nearest - 2); i <= std::min(n - 1, nearest + 2); ++i)
         if (CheckCollisionPointRec(mousePos, choiceLabelRect(choiceWindow, i))) return i;
     return -1;
 }
@@ -220,39 +297,91 @@ bool pointerMoved()
     return delta.x != 0.0f || delta.y != 0.0f;
 }
 
+// The labels of a choice list that can be seen, worked out once for the list
+// (every label measured once): a list of a million, or labels of megabytes,
+// then cost a frame no more than what is in sight.
+struct LabelInSight {
+    long long index;
+    Vector2 pos;
+    ClippedText clip;
+};
+struct ChoiceView {
+    MadeFor madeFor;
+    std::vector<LabelInSight> labels; // in index order
+};
+ChoiceView choiceView;
+
+MadeFor choiceListKey(const std::vector<std::string> &labels, Font font, float fontSize, float shadow, Sight sight)
+{
+    MadeFor m = madeFor(font, fontSize, shadow, sight);
+    m.data = labels.data();
+    m.size = labels.size();
+    uint64_t h = 1469598103934665603ull;
+    const size_t ends = std::min<size_t>(labels.size(), 8);
+    for (size_t i = 0; i < ends; ++i) {
+        h = fingerprintOf(h, labels[i]);
+        h = fingerprintOf(h, labels[labels.size() - 1 - i]);
+    }
+    m.fingerprint = h;
+    return m;
+}
+
+const ChoiceView &labelsInSight(const std::vector<std::string> &labels, Font font, float fontSize, float shadow,
+                                Sight sight)
+{
+    const MadeFor key = choiceListKey(labels, font, fontSize, shadow, sight);
+    if (choiceView.madeFor == key) return choiceView;
+    choiceView.labels.clear();
+    choiceView.madeFor = MadeFor{};
+    const long long n = static_cast<long long>(labels.size());
+    const Rectangle choiceWindow = choiceWindowRect(n);
+    const float margin = sightMargin(fontSize, shadow);
+    for (long long i = 0; i < n; ++i) {
+        const Rectangle choiceRect = choiceLabelRect(choiceWindow, i);
+        const std::string &label = labels[static_cast<size_t>(i)];
+        const Vector2 textSize = measureFontText(font, label.c_str(), fontSize, textSpacing);
+        const Vector2 textPos = {choiceRect.x + (choiceRect.width - textSize.x) * 0.5f,
+                                 choiceRect.y + (choiceHeight - textSize.y) * 0.5f};
+        // Out of sight (with a font size to spare for glyphs that reach
+        // beyond their line) a label is not drawn.
+        const bool inSight = textPos.y + textSize.y + shadow + fontSize > 0.0f && textPos.y - fontSize < sight.height;
+        if (!inSight) continue;
+        choiceView.labels.push_back({i, textPos,
+                                     clipDialogText(font, label, textPos, fontSize, textSpacing, sight.width,
+                                                    sight.height, margin, true)});
+    }
+    choiceView.madeFor = key;
+    return choiceView;
+}
+
 void choiceStep(const std::vector<std::string> &labels, int &selected, Font font, float fontSize, float shadow,
-                Texture background, float sightHeight)
+                Texture background, Sight sight)
 {
     const long long n = static_cast<long long>(labels.size());
     const Rectangle choiceWindow = choiceWindowRect(n);
     draw9SliceTexture(background, choiceWindow, CHOICE_BORDER, white);
 
-    const Vector2 mousePos = GetMousePosition();
     const bool mouseClicked = !dialogInputPaused && IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
     const bool pointing = mouseClicked || (!dialogInputPaused && pointerMoved());
+    const long long hovered = choiceUnderPointer(n);
 
-    for (long long i = 0; i < n; ++i) {
-        const Rectangle choiceRect = choiceLabelRect(choiceWindow, i);
-        const bool hovered = CheckCollisionPointRec(mousePos, choiceRect);
-        if (hovered && pointing) selected = static_cast<int>(i);
-
-        const std::string &label = labels[static_cast<size_t>(i)];
-        const Vector2 textSize = measureFontText(font, label.c_str(), fontSize, textSpacing);
-        const Vector2 textPos = {choiceRect.x + (choiceRect.width - textSize.x) * 0.5f,
-                                 choiceRect.y + (choiceHeight - textSize.y) * 0.5f};
-        // A long list runs far past the window; labels out of sight (with a
-        // font size to spare for glyphs that reach beyond their line) are
-        // not drawn, so ten thousand choices cost little more than ten.
-        const bool inSight = textPos.y + textSize.y + shadow + fontSize > 0.0f &&
-                             textPos.y - fontSize < sightHeight;
-        if (inSight)
-            drawShadowedText(font, label, textPos, fontSize, shadow, i == selected ? selectedYellow : white);
-
-        if (hovered && mouseClicked) {
-            currentPage += 1;
-            textDisplayProgress = 0.0f;
-            textFullyDisplayed = false;
+    // The labels are drawn in order, and the one under the pointer is
+    // selected as its turn comes: a label before it still shows the
+    // selection the frame began with.
+    bool reached = hovered < 0;
+    for (const LabelInSight &label : labelsInSight(labels, font, fontSize, shadow, sight).labels) {
+        if (!reached && label.index >= hovered) {
+            if (pointing) selected = static_cast<int>(hovered);
+            reached = true;
         }
+        drawClippedText(font, labels[static_cast<size_t>(label.index)], label.clip, label.pos, fontSize, shadow,
+                        label.index == selected ? selectedYellow : white);
+    }
+    if (!reached && pointing) selected = static_cast<int>(hovered);
+    if (hovered >= 0 && mouseClicked) {
+        currentPage += 1;
+        textDisplayProgress = 0.0f;
+        textFullyDisplayed = false;
     }
 
     if (n > 0 && !dialogInputPaused) {
@@ -294,23 +423,65 @@ DialogLayout dialogLayout(Font dialogFont, float displayScale)
     return layout;
 }
 
-// The speaker's name on its plate above the box.
-void drawNamePlate(const DialogLayout &layout, std::string_view speaker, Texture background)
+// What is worked out once for the page shown: its wrap's long runs, the
+// name's size and what of it is in sight, the last line's width.
+struct PageMemo {
+    MadeFor madeFor;
+    WrapMemo wrap;
+    bool nameReady = false;
+    std::string_view name;  // the part of the name that is measured
+    Vector2 nameSize{};
+    ClippedText nameClip;
+    const char *lastLineData = nullptr;
+    size_t lastLineSize = 0;
+    float lastLineWidth = 0.0f;
+};
+PageMemo pageMemo;
+
+PageMemo &memoOfPage(const DialogLayout &layout, const std::string &page)
 {
-    // The name starts W / 24 into its plate whatever its length, so only
-    // the bytes that can reach the window's edge are copied and measured
-    // (a 10 MB name cost a third of a second every frame); a longer name
-    // runs past the edge with its plate either way.
-    const float nameStart = static_cast<float>(screenPadding) + static_cast<float>(layout.W / 12) * 0.5f;
-    const std::string name(visibleLinePart(speaker, nameStart, layout.sight.width, textSpacing));
-    const Vector2 nameSize = measureFontText(layout.font, name.c_str(), layout.fontSize, textSpacing);
+    MadeFor key = madeFor(layout.font, layout.fontSize, layout.shadow, layout.sight);
+    key.data = page.data();
+    key.size = page.size();
+    key.fingerprint = fingerprintOf(1469598103934665603ull, page);
+    key.index = currentPage;
+    if (!(pageMemo.madeFor == key)) {
+        pageMemo = PageMemo{};
+        pageMemo.madeFor = key;
+    }
+    return pageMemo;
+}
+
+// The speaker's name on its plate above the box.
+void drawNamePlate(const DialogLayout &layout, PageMemo &memo, std::string_view speaker, Texture background)
+{
+    if (!memo.nameReady) {
+        // The name starts W / 24 into its plate whatever its length, so only
+        // the bytes that can reach the window's edge are measured (a 10 MB
+        // name cost a third of a second every frame); a longer name runs
+        // past the edge with its plate either way. Measured once a page.
+        const float nameStart = static_cast<float>(screenPadding) + static_cast<float>(layout.W / 12) * 0.5f;
+        memo.name = visibleLinePart(speaker, nameStart, layout.sight.width, textSpacing);
+        memo.nameSize = measureFontText(layout.font, std::string(memo.name).c_str(), layout.fontSize, textSpacing);
+    }
+    const Vector2 nameSize = memo.nameSize;
     const Rectangle nameRect = {static_cast<float>(screenPadding), layout.box.y - static_cast<float>(layout.H / 12),
                                 static_cast<float>(layout.W / 12) + nameSize.x, static_cast<float>(layout.H / 12)};
     draw9SliceTexture(background, nameRect, DIALOG_BORDER, white);
     const Vector2 namePos = {nameRect.x + (nameRect.width - nameSize.x) * 0.5f,
                              nameRect.y + (nameRect.height - nameSize.y) * 0.5f};
-    const std::string_view shownName = visibleLinePart(name, namePos.x, layout.sight.width, textSpacing);
-    drawShadowedText(layout.font, std::string(shownName), namePos, layout.fontSize, layout.shadow, white);
+    if (!memo.nameReady) {
+        memo.nameClip = clipDialogText(layout.font, memo.name, namePos, layout.fontSize, textSpacing,
+                                       layout.sight.width, layout.sight.height,
+                                       sightMargin(layout.fontSize, layout.shadow), true);
+        memo.nameReady = true;
+    }
+    if (memo.nameClip.whole) {
+        const std::string_view shownName = visibleLinePart(memo.name, namePos.x, layout.sight.width, textSpacing);
+        drawShadowedText(layout.font, std::string(shownName), namePos, layout.fontSize, layout.shadow, white);
+    } else {
+        drawClippedText(layout.font, memo.name, memo.nameClip, namePos, layout.fontSize, layout.shadow, white);
+    }
 }
 
 // Enter or a click completes the page, or moves on from a complete one. A
@@ -362,7 +533,7 @@ struct PageLines {
 // and so is the end indicator beside any of them: the wrap stops one line
 // after the last one that can be seen, so a page of megabytes costs a frame
 // no more than a screenful.
-PageLines drawPageText(const DialogLayout &layout, std::string_view text)
+PageLines drawPageText(const DialogLayout &layout, PageMemo &memo, std::string_view text)
 {
     const size_t revealed = textFullyDisplayed ? text.size() : revealedLength(text, textDisplayProgress);
     PageLines page;
@@ -370,29 +541,45 @@ PageLines drawPageText(const DialogLayout &layout, std::string_view text)
         lineHeightFactor * static_cast<double>(measureFontText(layout.font, "A", layout.fontSize, textSpacing).y));
     page.seenLines = linesInSight(layout.sight.height, layout.textY, page.lineHeight);
     page.lines = wrapDialogText(text.substr(0, revealed), layout.textWidth, layout.font, layout.fontSize, textSpacing,
-                                page.seenLines == SIZE_MAX ? SIZE_MAX : page.seenLines + 1);
+                                page.seenLines == SIZE_MAX ? SIZE_MAX : page.seenLines + 1, &memo.wrap);
     const size_t drawnLines = std::min(page.lines.size(), page.seenLines);
+    const float margin = sightMargin(layout.fontSize, layout.shadow);
     std::string line;
     for (size_t i = 0; i < drawnLines; ++i) {
+        const Vector2 pos = {layout.textX, layout.textY + static_cast<float>(i) * page.lineHeight};
+        // A line holds more rows when it holds line feeds (the wrap counts
+        // them as spaces), each drawn a font size lower: megabytes of them
+        // are cut to the rows in sight.
+        const ClippedText clip = clipDialogText(layout.font, page.lines[i], pos, layout.fontSize, textSpacing,
+                                                layout.sight.width, layout.sight.height, margin, false);
+        if (!clip.whole) {
+            drawClippedText(layout.font, page.lines[i], clip, pos, layout.fontSize, layout.shadow, white);
+            continue;
+        }
         const std::string_view shown = visibleLinePart(page.lines[i], layout.textX, layout.sight.width, textSpacing);
         line.assign(shown.data(), shown.size());
-        drawShadowedText(layout.font, line,
-                         Vector2{layout.textX, layout.textY + static_cast<float>(i) * page.lineHeight},
-                         layout.fontSize, layout.shadow, white);
+        drawShadowedText(layout.font, line, pos, layout.fontSize, layout.shadow, white);
     }
     return page;
 }
 
 // The end indicator, turning beside the end of the last line.
-void drawEndIndicator(const DialogLayout &layout, const PageLines &page, Texture indicator)
+void drawEndIndicator(const DialogLayout &layout, PageMemo &memo, const PageLines &page, Texture indicator)
 {
     circleRotationAngle = std::fmod(circleRotationAngle + GetFrameTime() * indicatorDegreesPerSecond, 360.0f);
     const float circleSize = indicatorSize * layout.displayScale;
-    const float lastLineWidth =
-        page.lines.size() > page.seenLines
-            ? 0.0f
-            : indicatorLineWidth(layout.font, page.lines.back(), layout.textX, layout.sight.width, layout.fontSize,
-                                 circleSize);
+    float lastLineWidth = 0.0f;
+    if (page.lines.size() <= page.seenLines) {
+        // The line a complete page ends with stays the same: measured once.
+        const std::string_view last = page.lines.back();
+        if (last.data() != memo.lastLineData || last.size() != memo.lastLineSize) {
+            memo.lastLineWidth =
+                indicatorLineWidth(layout.font, last, layout.textX, layout.sight.width, layout.fontSize, circleSize);
+            memo.lastLineData = last.data();
+            memo.lastLineSize = last.size();
+        }
+        lastLineWidth = memo.lastLineWidth;
+    }
     const Vector2 circlePos = {layout.textX + lastLineWidth + indicatorGap,
                                layout.textY + static_cast<float>(page.lines.size() - 1) * page.lineHeight};
     if (page.lines.size() <= page.seenLines)
@@ -462,8 +649,9 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     draw9SliceTexture(background, layout.box, DIALOG_BORDER, white);
 
     prepareGlyphsOfPage(layout.font, pages[static_cast<size_t>(currentPage)]);
+    PageMemo &memo = memoOfPage(layout, pages[static_cast<size_t>(currentPage)]);
     const DialogPageText page = splitDialogPage(pages[static_cast<size_t>(currentPage)]);
-    if (page.hasName) drawNamePlate(layout, page.name, background);
+    if (page.hasName) drawNamePlate(layout, memo, page.name, background);
 
     const float length = static_cast<float>(page.displayText.size());
     const bool pressed = confirmPress(length, labels, selected, answerPage);
@@ -476,11 +664,11 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
         }
     }
 
-    const PageLines text = drawPageText(layout, page.displayText);
-    if (textFullyDisplayed && !text.lines.empty()) drawEndIndicator(layout, text, indicator);
+    const PageLines text = drawPageText(layout, memo, page.displayText);
+    if (textFullyDisplayed && !text.lines.empty()) drawEndIndicator(layout, memo, text, indicator);
 
     if (textFullyDisplayed && currentPage == answerPage)
-        choiceStep(labels, selected, layout.font, layout.fontSize, layout.shadow, background, layout.sight.height);
+        choiceStep(labels, selected, layout.font, layout.fontSize, layout.shadow, background, layout.sight);
 
     skipPage(answerPage, pageCount);
     if (currentPage >= pageCount) closeDialog(open);

@@ -182,12 +182,11 @@ bool lineBreakBetween(int before, int after)
 
 namespace {
 
-// End of the word that starts at from: the first white space at or after it,
-// a place between two characters where CJK text may break, or the end.
-size_t wordEndFrom(std::string_view text, size_t from)
+// Scans the word that starts at from, on from i with before the character
+// before i, to its end: the first white space at or after it, a place between
+// two characters where CJK text may break, or the end.
+size_t scanWord(std::string_view text, size_t from, size_t i, int &before)
 {
-    size_t i = from;
-    int before = -1;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (isDialogSpace(c)) return i;
@@ -206,42 +205,103 @@ size_t wordEndFrom(std::string_view text, size_t from)
     return i;
 }
 
+// Runs this long or longer are remembered in a WrapMemo.
+constexpr size_t memoRun = 1024;
+
+// A run remembered for text (a prefix of the text it was scanned in, or that
+// text grown): its end when that is known in text, else SIZE_MAX with
+// resumeAt where the scan can go on.
+size_t knownRunEnd(const std::unordered_map<size_t, WrapMemo::Run> &runs, std::string_view text, size_t from,
+                   const WrapMemo::Run **resume)
+{
+    *resume = nullptr;
+    if (runs.empty()) return SIZE_MAX;
+    const auto it = runs.find(from);
+    if (it == runs.end()) return SIZE_MAX;
+    if (it->second.complete || text.size() <= it->second.end) return std::min(it->second.end, text.size());
+    *resume = &it->second;
+    return SIZE_MAX;
+}
+
+size_t wordEndAt(std::string_view text, size_t from, WrapMemo *memo)
+{
+    int before = -1;
+    size_t i = from;
+    if (memo != nullptr) {
+        const WrapMemo::Run *resume = nullptr;
+        const size_t known = knownRunEnd(memo->words, text, from, &resume);
+        if (known != SIZE_MAX) return known;
+        if (resume != nullptr) {
+            i = resume->end;
+            before = resume->before;
+        }
+    }
+    const size_t end = scanWord(text, from, i, before);
+    if (memo != nullptr && end - from >= memoRun) memo->words[from] = {end, before, end < text.size()};
+    return end;
+}
+
+size_t spaceEndAt(std::string_view text, size_t from, WrapMemo *memo)
+{
+    size_t i = from;
+    if (memo != nullptr) {
+        const WrapMemo::Run *resume = nullptr;
+        const size_t known = knownRunEnd(memo->spaces, text, from, &resume);
+        if (known != SIZE_MAX) return known;
+        if (resume != nullptr) i = resume->end;
+    }
+    while (i < text.size() && isDialogSpace(static_cast<unsigned char>(text[i]))) ++i;
+    if (memo != nullptr && i - from >= memoRun) memo->spaces[from] = {i, 0, i < text.size()};
+    return i;
+}
+
 } // namespace
 
 std::vector<std::string_view> wrapDialogText(std::string_view text, float textWidth, Font font, float fontSize,
-                                             float spacing, size_t maxLines)
+                                             float spacing, size_t maxLines, WrapMemo *memo)
 {
     std::vector<std::string_view> lines;
     if (text.empty()) return lines;
+    if (memo != nullptr && memo->text != text.data()) {
+        memo->clear();
+        memo->text = text.data();
+    }
     std::string scratch;
     const float spaceWidth = measureWith(scratch, font, " ", fontSize, spacing).x;
     const size_t wordLimit = measuredWordLimit(textWidth, fontSize, spacing);
 
-    std::string_view remaining = text;
-    while (!remaining.empty() && lines.size() < maxLines) {
-        size_t fitChars = 0;
+    size_t lineStart = 0;
+    while (lineStart < text.size() && lines.size() < maxLines) {
+        size_t fitChars = lineStart;
         float lineWidth = 0.0f;
         // The word before ended where CJK text breaks, with no white space:
         // the next one follows it a letter spacing away, as drawn.
         bool joined = false;
-        while (fitChars < remaining.size()) {
-            const size_t wordEnd = wordEndFrom(remaining, fitChars);
+        while (fitChars < text.size()) {
+            const size_t wordEnd = wordEndAt(text, fitChars, memo);
             const size_t measured = std::min(wordEnd - fitChars, wordLimit);
-            const float wordWidth = measureWith(scratch, font, remaining.substr(fitChars, measured), fontSize, spacing).x;
+            const float wordWidth = measureWith(scratch, font, text.substr(fitChars, measured), fontSize, spacing).x;
             const float gap = joined && lineWidth > 0.0f ? spacing : 0.0f;
             if (lineWidth > 0.0f && lineWidth + gap + wordWidth > textWidth) break;
             lineWidth += gap + wordWidth;
             fitChars = wordEnd;
             joined = true;
-            while (fitChars < remaining.size() && isDialogSpace(static_cast<unsigned char>(remaining[fitChars]))) {
-                lineWidth += spaceWidth;
-                ++fitChars;
-                joined = false;
+            // The white space after a word stays on its line, each byte one
+            // space wide. Once the line is wider than the box (or a space no
+            // longer adds to the float) no later word fits whatever follows,
+            // so the rest of the run is passed over uncounted.
+            const size_t spaceEnd = spaceEndAt(text, fitChars, memo);
+            for (size_t k = fitChars; k < spaceEnd && !(lineWidth > 0.0f && lineWidth > textWidth); ++k) {
+                const float wider = lineWidth + spaceWidth;
+                if (wider == lineWidth) break;
+                lineWidth = wider;
             }
+            if (spaceEnd > fitChars) joined = false;
+            fitChars = spaceEnd;
         }
-        if (fitChars == 0) fitChars = 1;
-        lines.push_back(remaining.substr(0, fitChars));
-        remaining.remove_prefix(fitChars);
+        if (fitChars == lineStart) fitChars = lineStart + 1;
+        lines.push_back(text.substr(lineStart, fitChars - lineStart));
+        lineStart = fitChars;
     }
     return lines;
 }
@@ -255,4 +315,106 @@ std::string_view visibleLinePart(std::string_view line, float start, float limit
     const size_t rowStart = lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
     if (line.size() - rowStart <= rowBytes) return line;
     return line.substr(0, rowStart + rowBytes);
+}
+
+//----------------------------------------------------------------------------
+// What of a text can be seen
+//----------------------------------------------------------------------------
+
+namespace {
+
+// raylib's gap between the rows of a text holding line feeds.
+constexpr float rowGap = 2.0f;
+
+// Texts up to this size are drawn whole: they cost little, and they are what
+// every ordinary page and label is.
+constexpr size_t wholeBytes = 4096;
+
+// Where the pen moves by drawing text[from, to) (no line feed in it), as
+// DrawTextEx moves it: each glyph's advance and the spacing.
+float penAdvance(std::string &scratch, Font font, std::string_view text, float fontSize, float spacing)
+{
+    return measureWith(scratch, font, text, fontSize, spacing).x + spacing;
+}
+
+// The end of the character at i, as raylib reads it.
+size_t characterEnd(std::string_view text, size_t i)
+{
+    size_t length = 1;
+    codepointAt(text, i, &length);
+    return std::min(text.size(), i + length);
+}
+
+} // namespace
+
+ClippedText clipDialogText(Font font, std::string_view text, Vector2 pos, float fontSize, float spacing,
+                           float sightWidth, float sightHeight, float margin, bool measureRight)
+{
+    ClippedText out;
+    const float rowStep = fontSize + rowGap;
+    if (text.size() <= wholeBytes || !(spacing >= 1.0f) || !(rowStep > 0.0f) || !std::isfinite(rowStep) ||
+        !std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(sightWidth) ||
+        !std::isfinite(sightHeight) || sightWidth > 1e8f)
+        return out;
+    out.whole = false;
+    std::string scratch;
+    float offsetY = 0.0f; // summed as DrawTextEx sums it
+    float rowY = pos.y;
+    size_t rowStart = 0;
+    while (rowStart <= text.size() && rowY - margin < sightHeight) {
+        const void *feed = std::memchr(text.data() + rowStart, '\n', text.size() - rowStart);
+        const size_t rowEnd =
+            feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - text.data()) : text.size();
+        if (rowY + fontSize + margin > 0.0f) {
+            // The first glyph that reaches into the window from the left:
+            // whole chunks of the row are passed over while they end short of
+            // it, then single glyphs.
+            // Summed in double: far out a float pen would drift by pixels.
+            size_t first = rowStart;
+            double penX = pos.x;
+            const double left = -margin;
+            if (penX < left) {
+                while (first < rowEnd) {
+                    size_t chunkEnd = std::min(rowEnd, first + 256);
+                    while (chunkEnd < rowEnd && chunkEnd > first + 1 &&
+                           (static_cast<unsigned char>(text[chunkEnd]) & 0xC0) == 0x80)
+                        --chunkEnd;
+                    const double advance =
+                        penAdvance(scratch, font, text.substr(first, chunkEnd - first), fontSize, spacing);
+                    if (penX + advance >= left) break;
+                    penX += advance;
+                    first = chunkEnd;
+                }
+                while (first < rowEnd) {
+                    const size_t next = characterEnd(text, first);
+                    const double advance = penAdvance(scratch, font, text.substr(first, next - first), fontSize, spacing);
+                    if (penX + advance > left) break;
+                    penX += advance;
+                    first = next;
+                }
+            }
+            // The last glyph that starts left of the window's right edge.
+            size_t last = first;
+            if (penX < sightWidth) {
+                if (measureRight) {
+                    double x = penX;
+                    while (last < rowEnd && x < sightWidth) {
+                        const size_t next = characterEnd(text, last);
+                        x += penAdvance(scratch, font, text.substr(last, next - last), fontSize, spacing);
+                        last = next;
+                    }
+                } else {
+                    const size_t rowBytes = 4 * (static_cast<size_t>(std::max(0.0, sightWidth - penX)) + 1);
+                    last = std::min(rowEnd, first + rowBytes);
+                }
+            }
+            while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+            if (last > first) out.pieces.push_back({first, last - first, static_cast<float>(penX), rowY});
+        }
+        if (feed == nullptr) break;
+        rowStart = rowEnd + 1;
+        offsetY += rowStep;
+        rowY = pos.y + offsetY;
+    }
+    return out;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A page split into its speaker name and the text shown in the box.
@@ -46,6 +47,26 @@ bool isNoLineEnd(int cp);
 // them is CJK, and neither rule above forbids it.
 bool lineBreakBetween(int before, int after);
 
+// What wrapping a page has learned about its long runs (words and white space
+// of a kilobyte or more), by offset from the start of the text: the wrap runs
+// every frame over the page as it is revealed, and each run is scanned once
+// instead of every frame. Empty it (clear) when the text changes.
+struct WrapMemo {
+    struct Run {
+        size_t end;      // where the scan stopped
+        int before;      // the character before end (words only)
+        bool complete;   // it stopped at the run's end, not at the end of the text
+    };
+    const char *text = nullptr; // the text the offsets count from
+    std::unordered_map<size_t, Run> words, spaces;
+    void clear()
+    {
+        text = nullptr;
+        words.clear();
+        spaces.clear();
+    }
+};
+
 // Wraps text into lines no wider than textWidth where words allow. Words end
 // at white space and where lineBreakBetween allows a break. A word that
 // does not fit after others starts the next line, the white space after a word
@@ -54,7 +75,31 @@ bool lineBreakBetween(int before, int after);
 // are views into text. Wrapping stops after maxLines lines, so a caller that
 // can show only a screenful pays for no more than that.
 std::vector<std::string_view> wrapDialogText(std::string_view text, float textWidth, Font font, float fontSize,
-                                             float spacing, size_t maxLines = SIZE_MAX);
+                                             float spacing, size_t maxLines = SIZE_MAX, WrapMemo *memo = nullptr);
+
+// A piece of a text that DrawTextEx would show: bytes offset .. offset +
+// length, drawn with their own call at (x, y).
+struct TextPiece {
+    size_t offset, length;
+    float x, y;
+};
+
+// What of text, drawn at pos as DrawTextEx lays it out (a row per line feed,
+// fontSize + 2 apart, each starting again at pos.x), can show in a window of
+// sightWidth x sightHeight, with margin pixels to spare for glyphs reaching
+// past their place. whole: a text of a few kilobytes, drawn as it is (the same
+// pixels at any size). Otherwise the pieces: each row in sight from its first
+// glyph in sight (found by measuring, when the row starts left of the window)
+// to the window's right edge (found by measuring glyph by glyph when
+// measureRight, else bounded as visibleLinePart bounds it), without its
+// trailing spaces and tabs, which draw nothing. Rows are found by their line
+// feeds, so the cost grows with the bytes up to the last row in sight.
+struct ClippedText {
+    bool whole = true;
+    std::vector<TextPiece> pieces;
+};
+ClippedText clipDialogText(Font font, std::string_view text, Vector2 pos, float fontSize, float spacing,
+                           float sightWidth, float sightHeight, float margin, bool measureRight);
 
 // The part of a line that DrawTextEx can show left of x = limit when the line
 // starts at x = start: the whole line, or, when it holds a row (text between

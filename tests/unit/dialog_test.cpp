@@ -474,8 +474,10 @@ TEST_F(DialogTest, AHugePageIsWrappedAndDrawnOnlyAsFarAsTheWindowShows)
     const Row rows[] = {
         {"words", words, firstLines},
         {"one word", noSpaces, {std::string(4 * (1280 - 43 + 1), 'w')}}, // a glyph moves the pen >= 1 px
-        // The name starts 10 + 106 / 2 px in, whatever its length.
-        {"speaker name", hugeName, {std::string(4 * (1280 - 63 + 1), 'w'), " hi"}},
+        // The name starts 10 + 106 / 2 px in, whatever its length; measured
+        // once, it is cut after the last glyph (21 px each) that starts left
+        // of the window's edge.
+        {"speaker name", hugeName, {std::string(58, 'w'), " hi"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -820,6 +822,124 @@ TEST_F(DialogTest, AHugeChoiceListDrawsOnlyTheLabelsInSight)
     EXPECT_EQ(selectedChoice, 9999);
     press(KEY_DOWN_CODE);
     EXPECT_EQ(selectedChoice, 0);
+}
+
+// Bytes measured and drawn in one frame, the second after the dialog showed:
+// what a frame costs whatever the size of its texts.
+struct FrameCost {
+    size_t measured = 0, drawn = 0;
+};
+
+// Pages that once cost up to a second a frame: the wrap kept a white-space run
+// of any length on one line and drew every row of it, and scanned a word
+// with no place to break in full every frame. Now only the rows in sight are
+// drawn, and each long run is scanned once.
+TEST_F(DialogTest, APageOfLongRunsCostsAFrameNoMoreThanTheWindowShows)
+{
+    size_t measured = 0;
+    fake::state().measure = [&](Font, const char *text, float size, float spacing) {
+        size_t n = std::strlen(text);
+        measured += n;
+        return Vector2{n == 0 ? 0.0f : float(n) * size / 2.0f + float(n - 1) * spacing, size};
+    };
+    std::string cjk;
+    for (int i = 0; i < 200000; ++i) cjk += "\xE3\x83\xBC"; // the prolonged sound mark: no line starts with it
+    std::string rows = "x";
+    for (int i = 0; i < 20; ++i) rows += "\n" + std::string(100000, i % 2 ? ' ' : '\r');
+    const struct {
+        const char *name;
+        std::string page;
+        std::vector<std::string> shown; // white texts; empty: not checked
+    } cases[] = {
+        {"line feeds", "x" + std::string(1000000, '\n') + "y", {"x", "y"}}, // "y" on the next line
+        {"rows of white space", rows, {}},
+        {"unbreakable CJK run", cjk, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open({c.page});
+        press(KEY_ENTER_CODE);
+        measured = 0;
+        frame();
+        size_t drawn = 0;
+        for (const Drawn &d : texts()) drawn += d.text.size();
+        EXPECT_LT(measured, 20000u);
+        EXPECT_LT(drawn, 80000u);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(whiteTexts(), c.shown);
+        }
+        // Rows of carriage returns draw their glyph, rows of spaces nothing:
+        // each row in sight is drawn where it stands, 42 px below the last.
+        if (c.page == rows) {
+            std::vector<Drawn> white;
+            for (const Drawn &d : texts())
+                if (d.color == whiteArgs) white.push_back(d);
+            ASSERT_GE(white.size(), 3u);
+            EXPECT_EQ(white[0].text, "x");
+            EXPECT_EQ(white[1].text.find_first_not_of('\r'), std::string::npos);
+            EXPECT_EQ(white[1].y - white[0].y, 42.0);
+            EXPECT_EQ(white[2].y - white[1].y, 84.0);
+        }
+        closeAll();
+    }
+}
+
+// Choice lists that once cost up to seconds a frame: every label was measured
+// and drawn whole every frame, out of sight too. Labels are measured once per
+// list, and only the part in sight is drawn: of a label wider than the
+// window, the glyphs across it, where centring the whole label puts them.
+TEST_F(DialogTest, AChoiceListCostsAFrameNoMoreThanTheWindowShows)
+{
+    size_t measured = 0;
+    fake::state().measure = [&](Font, const char *text, float size, float spacing) {
+        size_t n = std::strlen(text);
+        measured += n;
+        return Vector2{n == 0 ? 0.0f : float(n) * size / 2.0f + float(n - 1) * spacing, size};
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 100000; ++i) many.push_back("choice " + std::to_string(i));
+    const struct {
+        const char *name;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"one huge label", {std::string(1000000, 'x')}},
+        {"twenty big labels", std::vector<std::string>(20, std::string(200000, 'x'))},
+        {"a hundred thousand labels", many},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open({"Pick"}, c.labels, 0);
+        fake::state().mouse = {640, 360};
+        press(KEY_ENTER_CODE);
+        measured = 0;
+        fake::state().mouse = {641, 361}; // pointing, over the label in the middle
+        frame();
+        size_t drawn = 0;
+        for (const Drawn &d : texts()) drawn += d.text.size();
+        EXPECT_LT(measured, 100u);
+        EXPECT_LT(drawn, 20000u);
+        const std::vector<std::string> yellow = yellowLabels();
+        ASSERT_EQ(yellow.size(), 1u);
+        EXPECT_EQ(c.labels[static_cast<size_t>(selectedChoice)].find(yellow[0]), 0u);
+        if (c.labels[0].size() >= 200000) {
+            // 21 px a glyph: the label's left end lies far left of the window;
+            // the piece drawn starts within a glyph and a margin of 0 and
+            // reaches past 1280.
+            for (const Drawn &d : texts()) {
+                if (d.color != whiteArgs && d.color != yellowArgs) continue;
+                if (d.text == "Pick") continue;
+                EXPECT_LE(d.x, 0.0);
+                EXPECT_GT(d.x, -(40.0 + 3.0 + 21.0));
+                EXPECT_GE(d.x + 21.0 * double(d.text.size()), 1280.0);
+                // Where the whole label would put this glyph: x = 640 - w / 2 + 21 k
+                // (a float so far out is a pixel coarse).
+                const double whole = 360 + (560 - (double(c.labels[0].size()) * 21.0 - 1.0)) * 0.5;
+                const double k = (d.x - whole) / 21.0;
+                EXPECT_NEAR(k, std::round(k), 1.5 / 21.0);
+            }
+        }
+        closeAll();
+    }
 }
 
 TEST_F(DialogTest, AClickThatCompletesTheChoicePageOnALabelAnswersAndMovesOn)
