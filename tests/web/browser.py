@@ -77,7 +77,7 @@ class BrowserFailure(AssertionError):
 class Browser:
     """One headless chromium on one page; use as a context manager."""
 
-    def __init__(self, url, width=1280, height=720, timeout=60):
+    def __init__(self, url, width=1280, height=720, timeout=60, profile=None):
         self.url = url
         self.size = (width, height)
         self.timeout = timeout
@@ -85,7 +85,7 @@ class Browser:
         self.errors = []       # uncaught exceptions of the page
         self.started = None
         self._proc = None
-        self._profile = None
+        self._profile = profile     # kept when given: IndexedDB lasts across runs
         self._ws = None
         self._next_id = 0
         self._replies = {}
@@ -94,7 +94,9 @@ class Browser:
     # -- life cycle -----------------------------------------------------------
 
     def __enter__(self):
-        self._profile = tempfile.mkdtemp(prefix="emaki-chromium.")
+        self._own_profile = self._profile is None
+        if self._own_profile:
+            self._profile = tempfile.mkdtemp(prefix="emaki-chromium.")
         argv = [chromium()] + CHROMIUM_FLAGS + [
             "--remote-debugging-port=0", "--user-data-dir=" + self._profile,
             "--window-size=%d,%d" % self.size, "about:blank"]
@@ -141,7 +143,8 @@ class Browser:
                 except subprocess.TimeoutExpired:
                     self._proc.kill()
                     self._proc.wait()
-            shutil.rmtree(self._profile, ignore_errors=True)
+            if self._own_profile:
+                shutil.rmtree(self._profile, ignore_errors=True)
 
     def _drain(self):
         for _ in self._proc.stderr:
@@ -210,6 +213,15 @@ class Browser:
     def exit_status(self):
         """The engine's exit status once the game has ended, else None."""
         return self.evaluate("window.emakiPage && emakiPage.ended ? emakiPage.exitStatus : null")
+
+    def wait_exit(self, timeout=30):
+        """The engine's exit status, waiting for the game to end."""
+        deadline = time.monotonic() + timeout
+        while self.exit_status() is None:
+            if time.monotonic() > deadline:
+                raise BrowserFailure("the game did not end within %s s\n%s" % (timeout, self.tail()))
+            time.sleep(0.05)
+        return self.exit_status()
 
     def frames(self):
         return self.evaluate("(window.Module && Module.emakiFrames) || 0")

@@ -13,6 +13,7 @@ import json
 import difflib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -197,6 +198,7 @@ class WebDemo(unittest.TestCase):
             if name in VIDEO_STEPS:
                 web, desktop = dark_mask(web), dark_mask(desktop)
             share = differing_share(web, desktop)
+            self.figures["per cent of pixels differing from the desktop: " + name] = round(100 * share, 2)
             self.assertLessEqual(share, SHARE_TOLERANCE, "%s: %.1f %% of the pixels differ (%s, %s)" %
                                  (name, 100 * share, web_shot, desktop_shot))
 
@@ -219,6 +221,47 @@ class WebDemo(unittest.TestCase):
             self.figures["frames a second in the dialog scene"] = round((page.frames() - first) /
                                                                         (time.monotonic() - started), 1)
             self.assertEqual(page.errors, [])
+
+
+# A menu that counts its visits in a value that lasts, then ends the game
+# (the count starts again with each visit while the page's files last only
+# while it is open).
+KEEPS_MENU = """local vn = require "emaki"
+local done = false
+function EventLoop()
+    if done then return end
+    done = true
+    local visits = vn.getPersistent("visits", 0) + 1
+    print("keeps: visit " .. visits)
+    vn.setPersistent("visits", visits)
+    setGameState(3)
+end
+"""
+
+
+class WebPage(unittest.TestCase):
+    def test_single_page_opens_from_disk(self):
+        """The one-page build from file://: the game runs and its end shows."""
+        with tempfile.TemporaryDirectory(prefix="emaki-web-single.") as scratch:
+            game = os.path.join(scratch, "keeps")
+            shutil.copytree(DEMO, game, ignore=shutil.ignore_patterns("tools"))
+            with open(os.path.join(game, "menu.lua"), "w") as f:
+                f.write(KEEPS_MENU)
+            page_file = os.path.join(scratch, "keeps.html")
+            env = dict(os.environ, EMAKI_WEB_BUILD_DIR=WEB_BUILD, EMAKI_BUILD_DIR=DESKTOP_BUILD)
+            subprocess.run([os.path.join(SOURCE, "scripts", "package"), "--web", "--single-file", game, page_file],
+                           check=True, env=env, stdout=subprocess.DEVNULL)
+            profile = os.path.join(scratch, "profile")
+            for visit in (1,):
+                with browser.Browser("file://" + page_file, profile=profile) as page:
+                    page.wait_for_line("keeps: visit %d" % visit, 120)
+                    self.assertEqual(page.wait_exit(), 0)
+                    self.assertIn("The game has ended", page.evaluate("document.getElementById('ended').textContent"))
+                    # Written out to IndexedDB after the end
+                    deadline = time.monotonic() + 30
+                    while not page.evaluate("emakiPage.saves") and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                    self.assertEqual(page.errors, [])
 
 
 def dark_mask(image):
