@@ -22,6 +22,7 @@
 #include "variables/variables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,21 +58,25 @@ void validateRaylibBinding()
 
 namespace {
 
-// The largest window icon handed to the window system. X carries the icon in
-// one request, and a 2048 x 2048 one is longer than the server takes: it
+// The most pixels a window icon handed to the window system may have. X
+// carries the icon in one request of 32-bit units: a 7-unit header, the
+// width, the height and one unit per pixel; a server takes requests of at
+// most 4194303 units (16 MB). A 2048 x 2048 icon is longer: the server
 // answers BadLength and Xlib ends the process.
-constexpr int MAX_WINDOW_ICON_SIZE = 256;
+constexpr long long MAX_WINDOW_ICON_PIXELS = 4194303 - 7 - 2;
 
 // A larger icon is shrunk to fit, keeping its proportions, with a line.
 void fitWindowIcon(Image &icon, const std::string &path)
 {
-    if (icon.width <= MAX_WINDOW_ICON_SIZE && icon.height <= MAX_WINDOW_ICON_SIZE) return;
-    const bool wide = icon.width >= icon.height;
-    const long long longSide = wide ? icon.width : icon.height;
-    const long long shortSide = wide ? icon.height : icon.width;
-    const int fitted = static_cast<int>(std::max(1LL, shortSide * MAX_WINDOW_ICON_SIZE / longSide));
-    const int width = wide ? MAX_WINDOW_ICON_SIZE : fitted;
-    const int height = wide ? fitted : MAX_WINDOW_ICON_SIZE;
+    const long long pixels = static_cast<long long>(icon.width) * icon.height;
+    if (pixels <= MAX_WINDOW_ICON_PIXELS) return;
+    const double factor = std::sqrt(static_cast<double>(MAX_WINDOW_ICON_PIXELS) / static_cast<double>(pixels));
+    int width = std::max(1, static_cast<int>(icon.width * factor));
+    int height = std::max(1, static_cast<int>(icon.height * factor));
+    while (static_cast<long long>(width) * height > MAX_WINDOW_ICON_PIXELS) {
+        if (width >= height) width--;
+        else height--;
+    }
     debugWriteln("Window icon is ", icon.width, "x", icon.height, ", shrunk to ", width, "x", height, ": ", path);
     ImageResize(&icon, width, height);
 }

@@ -1,8 +1,9 @@
 // app.menu: the hello screen and the menu phase.
 //
 // The menu is a script: its EventLoop draws the title screen (inside the
-// camera, unlike the game script) and leaves with setGameState. Only the
-// script ends the menu; the window's close button does not.
+// camera, unlike the game script) and leaves with setGameState. The window's
+// close button ends the game from the menu as it does in the game phase: a
+// title screen that offers no Quit must not keep the player in.
 #include "app/menu.h"
 
 #include "author/devscreen.h"
@@ -44,8 +45,8 @@ void menuFrame()
 
 int showMainMenu()
 {
-    // A close request kept from the game phase (one made during a video) is
-    // not held against the next game: the menu ignores close requests.
+    // A close request kept from the game phase (one made during a video while
+    // the script returned to the menu) is not held against the menu.
     closeRequested = false;
     const char *path = systemSettings.menuScriptPath.c_str();
     int result = luaInit(path);
@@ -58,7 +59,9 @@ int showMainMenu()
             return result;
         }
         luaReload = false;
-        while (currentGameState == GAME_STATE_MENU && !devReloadPressed(path)) menuFrame();
+        while (currentGameState == GAME_STATE_MENU && !windowCloseRequested() && !devReloadPressed(path)) menuFrame();
+        // Closed: the state loop shuts down as after setGameState(3).
+        if (currentGameState == GAME_STATE_MENU && closeRequested) currentGameState = GAME_STATE_EXIT;
         if (currentGameState != GAME_STATE_MENU) break;
         result = luaInit(path);
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -250,8 +252,26 @@ void collectFacts(const Function &f, ScriptFacts &facts, std::set<std::string> &
 // What a script tells
 //----------------------------------------------------------------------------
 
-ScriptFacts analyseScript(const std::string &text)
+namespace {
+
+// A script's text as the engine's loader compiles it: Lua's file loader
+// passes over a UTF-8 byte-order mark and a first line beginning with '#'
+// (a "#!" line), keeping the line feed so that line numbers stay right.
+std::string_view compiledText(std::string_view text)
 {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (!text.empty() && text[0] == '#') {
+        const size_t end = text.find('\n');
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end);
+    }
+    return text;
+}
+
+} // namespace
+
+ScriptFacts analyseScript(const std::string &fileText)
+{
+    const std::string_view text = compiledText(fileText);
     ScriptFacts facts;
     lua_State *state = luaL_newstate();
     if (!state) {
@@ -358,12 +378,47 @@ std::string joinPath(const std::string &root, const std::string &path)
     return root.back() == '/' ? root + path : root + "/" + path;
 }
 
-// "missing", "a folder" or empty for a file that exists.
+// The file that path names when letters are compared without case, or empty
+// text: "Bg/Red.PNG" for "bg/red.png". Names on disk are case-sensitive, and
+// a game made on a system that ignores case often differs only in that.
+std::string sameButForCase(const std::string &root, const std::string &path)
+{
+    auto lower = [](std::string text) {
+        for (char &ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    fs::path found = path.empty() || path[0] != '/' ? fs::path() : fs::path("/");
+    std::error_code ec;
+    for (const fs::path &part : fs::path(path).relative_path()) {
+        const std::string name = part.string();
+        const fs::path here = joinPath(root, found.string());
+        if (name == "." || name == ".." || fs::exists(here / name, ec)) {
+            found /= name;
+            continue;
+        }
+        std::string match;
+        for (fs::directory_iterator it(here.empty() ? fs::path(".") : here, ec), end; !ec && it != end; it.increment(ec)) {
+            if (lower(it->path().filename().string()) == lower(name)) {
+                match = it->path().filename().string();
+                break;
+            }
+        }
+        if (match.empty()) return {};
+        found /= match;
+    }
+    return fs::is_regular_file(joinPath(root, found.string()), ec) ? found.string() : std::string();
+}
+
+// "does not exist", "is a folder, not a file" or empty for a file that exists.
 std::string fileProblem(const std::string &root, const std::string &path)
 {
     std::error_code ec;
     const fs::file_status status = fs::status(joinPath(root, path), ec);
-    if (ec || !fs::exists(status)) return "does not exist";
+    if (ec || !fs::exists(status)) {
+        const std::string other = sameButForCase(root, path);
+        if (!other.empty()) return "does not exist (" + other + " does: names are case-sensitive)";
+        return "does not exist";
+    }
     if (fs::is_directory(status)) return "is a folder, not a file";
     return {};
 }
@@ -434,6 +489,101 @@ std::string closestName(const std::string &name, const std::vector<std::string> 
 
 const char *const SETTINGS_FILE = "conf/settings.conf";
 
+// A line the engine passes over although it looks like a setting: a key it
+// does not know (a typo), a key in the wrong case or with a space before its
+// colon, or a key behind a byte-order mark. meant is the key's prefix when
+// one is plainly meant.
+struct UnreadKeyLine {
+    int line = 1;
+    std::string message;
+    std::string meant;
+    bool used = false; // reported as the reason a key is missing
+};
+
+// The lines of a settings file, as the engine reads them.
+std::vector<std::string> settingsLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(stripSettingText(text.substr(begin, end - begin)));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+std::vector<UnreadKeyLine> unreadKeyLines(const std::string &text, std::vector<CheckProblem> &problems)
+{
+    std::vector<std::string> prefixes, words;
+    for (const SettingKey &key : settingKeys()) {
+        prefixes.push_back(key.prefix);
+        words.push_back(std::string(key.prefix, std::strlen(key.prefix) - 1));
+    }
+    auto upper = [](std::string word) {
+        for (char &ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return word;
+    };
+    std::vector<UnreadKeyLine> unread;
+    std::map<std::string, int> firstLineOf;
+    const std::vector<std::string> lines = settingsLines(text);
+    for (size_t i = 0; i < lines.size(); i++) {
+        const int number = static_cast<int>(i) + 1;
+        const std::string &line = lines[i];
+        if (number == 1) {
+            const std::string hidden = keyBehindByteOrderMark(text);
+            if (!hidden.empty()) {
+                unread.push_back({1, "the file begins with a UTF-8 byte-order mark, which hides the " + hidden +
+                                         " on this line from the engine: save the file without the mark",
+                                  hidden});
+                continue;
+            }
+        }
+        const auto known = std::find_if(prefixes.begin(), prefixes.end(),
+                                        [&](const std::string &p) { return line.compare(0, p.size(), p) == 0; });
+        if (known != prefixes.end()) {
+            auto [first, isNew] = firstLineOf.emplace(*known, number);
+            if (!isNew)
+                problems.push_back({SETTINGS_FILE, number,
+                                    "a second " + *known + " line: the engine reads only the first, on line " +
+                                        std::to_string(first->second),
+                                    true});
+            continue;
+        }
+        // A word of letters, digits and underscores, then perhaps spaces, then a colon.
+        size_t end = 0;
+        while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) end++;
+        size_t colon = end;
+        while (colon < line.size() && (line[colon] == ' ' || line[colon] == '\t')) colon++;
+        if (end == 0 || colon >= line.size() || line[colon] != ':') continue;
+        const std::string word = line.substr(0, end);
+        const auto exact = std::find(words.begin(), words.end(), upper(word));
+        UnreadKeyLine entry{number, "", ""};
+        if (exact != words.end()) {
+            entry.meant = *exact + ":";
+            if (word != *exact)
+                entry.message = "keys are upper case: the engine does not read " + line.substr(0, colon + 1) + " as " + entry.meant;
+            else
+                entry.message = "no space is allowed before the colon: the engine does not read " + line.substr(0, colon + 1) +
+                                " as " + entry.meant;
+        } else {
+            const std::string guess = closestName(upper(word), words);
+            const bool allUpper = upper(word) == word;
+            if (guess.empty() && !allUpper) continue; // prose with a colon, not a key
+            entry.message = "unknown setting " + word + ":";
+            if (!guess.empty()) {
+                entry.meant = guess + ":";
+                entry.message += " (did you mean " + entry.meant + "?)";
+            } else {
+                entry.message += " (the engine ignores the line)";
+            }
+        }
+        unread.push_back(std::move(entry));
+    }
+    return unread;
+}
+
 void checkSettings(const std::string &root, std::vector<CheckProblem> &problems, std::set<std::string> &named)
 {
     std::string text;
@@ -443,6 +593,19 @@ void checkSettings(const std::string &root, std::vector<CheckProblem> &problems,
                                 " (is this a game folder?)"});
         return;
     }
+    const size_t first = problems.size();
+    std::vector<UnreadKeyLine> unread = unreadKeyLines(text, problems);
+    // A key that is missing is reported on the line that was plainly meant
+    // to set it, else on line 1.
+    auto missing = [&](const std::string &prefix, const std::string &consequence) {
+        for (UnreadKeyLine &entry : unread) {
+            if (entry.meant != prefix || entry.used) continue;
+            entry.used = true;
+            problems.push_back({SETTINGS_FILE, entry.line, entry.message + ", so there is no " + prefix + " value: " + consequence});
+            return;
+        }
+        problems.push_back({SETTINGS_FILE, 1, "no " + prefix + " value: " + consequence});
+    };
     struct FileSetting {
         const char *type;
         Kind kind;
@@ -460,49 +623,68 @@ void checkSettings(const std::string &root, std::vector<CheckProblem> &problems,
         std::string value;
         int line = 1;
         const std::string prefix = settingPrefix(setting.type);
-        if (!findSetting(text, setting.type, value, line) || value.empty()) {
+        if (!findSetting(text, setting.type, value, line)) {
+            missing(prefix, setting.without);
+            continue;
+        }
+        if (value.empty()) {
             problems.push_back({SETTINGS_FILE, line, "no " + prefix + " value: " + setting.without});
             continue;
         }
         named.insert(fs::path(value).lexically_normal().string());
-        const std::string missing = fileProblem(root, value);
-        if (!missing.empty()) {
-            problems.push_back({SETTINGS_FILE, line, prefix + " names " + value + ", which " + missing + ": " + setting.without});
+        const std::string problem = fileProblem(root, value);
+        if (!problem.empty()) {
+            problems.push_back({SETTINGS_FILE, line, prefix + " names " + value + ", which " + problem + ": " + setting.without});
             continue;
         }
         // A file outside the game folder (a system font) is not walked: check it here.
-        if (!value.empty() && value[0] == '/') {
+        if (value[0] == '/') {
             const std::string verdict = mediaProblem(setting.kind, value);
             if (!verdict.empty()) problems.push_back({SETTINGS_FILE, line, prefix + " " + value + ": " + verdict});
         }
     }
-    const char *const sizes[] = {"default_screen_width", "default_screen_height", "screen_width", "screen_height"};
-    for (const char *type : sizes) {
+    struct SizeSetting {
+        const char *type;
+        int most;
+    };
+    const SizeSetting sizes[] = {{"default_screen_width", INT_MAX}, {"default_screen_height", INT_MAX},
+                                 {"screen_width", MAX_SCREEN_SIZE}, {"screen_height", MAX_SCREEN_SIZE}};
+    for (const SizeSetting &size : sizes) {
         std::string value;
         int line = 1, number = 0;
-        const std::string prefix = settingPrefix(type);
-        const bool found = findSetting(text, type, value, line);
-        if (!parseSettingInt(value, number)) {
+        const std::string prefix = settingPrefix(size.type);
+        const std::string expected = "start-up stops; expected a whole number such as 1280";
+        if (!findSetting(text, size.type, value, line)) {
+            missing(prefix, expected);
+        } else if (!parseSettingInt(value, number)) {
             problems.push_back({SETTINGS_FILE, line,
-                                (found && !value.empty() ? "invalid " + prefix + " value \"" + value + "\""
-                                                         : "no " + prefix + " value") +
-                                    ": start-up stops; expected a whole number such as 1280"});
-        } else if (number < 1 || number > MAX_SCREEN_SIZE) {
-            problems.push_back({SETTINGS_FILE, line, prefix + " " + value +
-                                                         " is not a size: start-up stops; expected a number from 1 to " +
-                                                         std::to_string(MAX_SCREEN_SIZE)});
+                                (value.empty() ? "no " + prefix + " value" : "invalid " + prefix + " value \"" + value + "\"") +
+                                    ": " + expected});
+        } else if (number < 1 || number > size.most) {
+            problems.push_back({SETTINGS_FILE, line,
+                                prefix + " " + value + " is not a size: start-up stops; expected a number from 1" +
+                                    (size.most == INT_MAX ? std::string(" up") : " to " + std::to_string(size.most))});
         }
     }
     std::string value;
     int line = 1;
     bool fullscreen = false;
-    const bool found = findSetting(text, "default_fullscreen", value, line);
-    if (!parseSettingBool(value, fullscreen)) {
+    const std::string expectedBool = "start-up stops; expected true or false";
+    if (!findSetting(text, "default_fullscreen", value, line)) {
+        missing("DEFAULT_FULLSCREEN:", expectedBool);
+    } else if (!parseSettingBool(value, fullscreen)) {
         problems.push_back({SETTINGS_FILE, line,
-                            (found && !value.empty() ? "invalid DEFAULT_FULLSCREEN: value \"" + value + "\""
-                                                     : std::string("no DEFAULT_FULLSCREEN: value")) +
-                                ": start-up stops; expected true or false"});
+                            (value.empty() ? std::string("no DEFAULT_FULLSCREEN: value")
+                                           : "invalid DEFAULT_FULLSCREEN: value \"" + value + "\"") +
+                                ": " + expectedBool});
     }
+    // A line that hides nothing the game needs: an optional key misspelled,
+    // or a key the engine does not have.
+    for (const UnreadKeyLine &entry : unread) {
+        if (!entry.used) problems.push_back({SETTINGS_FILE, entry.line, entry.message, true});
+    }
+    std::stable_sort(problems.begin() + static_cast<std::ptrdiff_t>(first), problems.end(),
+                     [](const CheckProblem &a, const CheckProblem &b) { return a.line < b.line; });
 }
 
 //----------------------------------------------------------------------------
@@ -665,28 +847,43 @@ CheckReport checkGame(const std::string &root)
 
 int runCheck(const std::string &shownDir)
 {
+    std::error_code ec;
+    if (!fs::exists(SETTINGS_FILE, ec)) {
+        // Not a game: checking every script below it would bury the one line that matters.
+        std::printf("emaki --check: %s is not a game folder: it has no %s\n",
+                    shownDir.empty() || shownDir == "." ? "the current folder" : shownDir.c_str(), SETTINGS_FILE);
+        std::fflush(stdout);
+        return 1;
+    }
     const CheckReport report = checkGame(".");
     // Names as the user would type them from where they are: "mygame/x.lua",
     // or "x.lua" when the game is the working directory.
     std::string prefix = shownDir == "." || shownDir == "./" ? std::string() : shownDir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     std::set<std::string> filesWithProblems;
+    size_t count = 0, warnings = 0;
     std::string out;
     for (const CheckProblem &problem : report.problems) {
         const std::string file = !problem.file.empty() && problem.file[0] == '/' ? problem.file : prefix + problem.file;
-        out += file + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
-        filesWithProblems.insert(problem.file);
+        out += file + ":" + std::to_string(problem.line) + ": " + (problem.warning ? "warning: " : "") + problem.message + "\n";
+        if (problem.warning) {
+            warnings++;
+        } else {
+            count++;
+            filesWithProblems.insert(problem.file);
+        }
     }
-    const size_t count = report.problems.size();
     out += "emaki --check: " + std::to_string(report.scripts) + (report.scripts == 1 ? " script and " : " scripts and ") +
            std::to_string(report.otherFiles) + (report.otherFiles == 1 ? " other file" : " other files") +
            " checked: ";
     if (count == 0) {
-        out += "no problems found\n";
+        out += "no problems found";
     } else {
         out += std::to_string(count) + (count == 1 ? " problem in " : " problems in ") +
-               std::to_string(filesWithProblems.size()) + (filesWithProblems.size() == 1 ? " file\n" : " files\n");
+               std::to_string(filesWithProblems.size()) + (filesWithProblems.size() == 1 ? " file" : " files");
     }
+    if (warnings > 0) out += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    out += "\n";
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
     return count == 0 ? 0 : 1;

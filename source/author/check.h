@@ -16,6 +16,7 @@ struct CheckProblem {
     std::string file; // relative to the game folder
     int line = 1;
     std::string message;
+    bool warning = false; // the game runs, but likely not as meant; not counted in the exit status
 };
 
 struct CheckReport {
@@ -44,6 +45,8 @@ struct ScriptFacts {
 ScriptFacts analyseScript(const std::string &text);
 
 // Runs checkGame on the working directory and prints one "FILE:LINE: message"
-// line per problem, file names prefixed with shownDir (the folder as the user
-// typed it), then a summary. Returns the exit status: 0 clean, 1 otherwise.
+// line per problem ("FILE:LINE: warning: message" for a warning), file names
+// prefixed with shownDir (the folder as the user typed it), then a summary.
+// A folder without conf/settings.conf is no game: one line says so. Returns
+// the exit status: 0 without problems (warnings allowed), 1 otherwise.
 int runCheck(const std::string &shownDir);

@@ -311,9 +311,9 @@ void playVideoInternal(const char *path)
     videoFinished = true;
     libvlc_release(instance);
 
-    // raylib reports a close request for one frame only; keep it for the game
-    // loop. The menu ignores close requests, so one seen there is dropped.
-    if (windowClosing && currentGameState != GAME_STATE_MENU) closeRequested = true;
+    // raylib reports a close request for one frame only; keep it for the menu
+    // or game loop.
+    if (windowClosing) closeRequested = true;
 }
 
 void playVideo(const std::string &fileName)

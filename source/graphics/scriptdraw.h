@@ -32,9 +32,10 @@ constexpr int FONT_CODEPOINT_COUNT = 512;
 std::array<int, FONT_CODEPOINT_COUNT> fontCodepoints();
 
 // The largest pixel size a text font is loaded at: raylib renders every glyph
-// into one atlas image, which at the size of a huge display scale would take
-// gigabytes.
-constexpr int MAX_FONT_SIZE = 200;
+// into one atlas image, which above about 560 pixels outgrows 8192 a side
+// (128 MB), more than some GPUs take, and at the size of a huge display scale
+// the glyph images alone take gigabytes.
+constexpr int MAX_FONT_SIZE = 512;
 
 // Pixel size of a loaded text font at a display scale: 40 × scale, at least
 // 10 and at most MAX_FONT_SIZE.

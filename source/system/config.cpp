@@ -17,25 +17,32 @@
 
 namespace {
 
-// Setting name -> line prefix. Fixed for the life of the program.
-const std::unordered_map<std::string, std::string> keyTable = {
-    {"script", "SCRIPT:"},
-    {"menu_script", "MENU_SCRIPT:"},
-    {"title", "TITLE:"},
-    {"icon", "ICON:"},
-    {"dialog_end_indicator", "DIALOG_END_INDICATOR:"},
-    {"dialog_box", "DIALOG_BOX:"},
-    {"fallback_font", "FALLBACK_FONT:"},
-    {"default_screen_width", "DEV_SCREEN_WIDTH:"},
-    {"default_screen_height", "DEV_SCREEN_HEIGHT:"},
-    {"screen_width", "SCREEN_WIDTH:"},
-    {"screen_height", "SCREEN_HEIGHT:"},
-    {"default_fullscreen", "DEFAULT_FULLSCREEN:"},
-    {"game_id", "GAME_ID:"},
-    {"backlog", "BACKLOG:"},
-    {"auto_key", "AUTO_KEY:"},
-    {"skip_unread", "SKIP_UNREAD:"},
+const SettingKey SETTING_KEYS[] = {
+    {"script", "SCRIPT:", false},
+    {"menu_script", "MENU_SCRIPT:", false},
+    {"title", "TITLE:", false},
+    {"icon", "ICON:", false},
+    {"dialog_end_indicator", "DIALOG_END_INDICATOR:", false},
+    {"dialog_box", "DIALOG_BOX:", false},
+    {"fallback_font", "FALLBACK_FONT:", false},
+    {"default_screen_width", "DEV_SCREEN_WIDTH:", false},
+    {"default_screen_height", "DEV_SCREEN_HEIGHT:", false},
+    {"screen_width", "SCREEN_WIDTH:", false},
+    {"screen_height", "SCREEN_HEIGHT:", false},
+    {"default_fullscreen", "DEFAULT_FULLSCREEN:", false},
+    // Optional keys, read only by the features that use them.
+    {"game_id", "GAME_ID:", true}, // where saves and values that last are kept
+    {"backlog", "BACKLOG:", true},
+    {"auto_key", "AUTO_KEY:", true},
+    {"skip_unread", "SKIP_UNREAD:", true},
 };
+
+// Setting name -> line prefix. Fixed for the life of the program.
+const std::unordered_map<std::string, std::string> keyTable = [] {
+    std::unordered_map<std::string, std::string> table;
+    for (const SettingKey &key : SETTING_KEYS) table.emplace(key.name, key.prefix);
+    return table;
+}();
 
 // Length of the UTF-8 white-space character at s[i], or 0. Covers ASCII white
 // space and the Unicode space characters (U+0085, U+00A0, U+1680, U+2000..200A,
@@ -110,6 +117,10 @@ FILE *openSettingsFile(const std::string &filename, std::string &why)
 
 } // namespace
 
+std::span<const SettingKey> settingKeys() { return SETTING_KEYS; }
+
+std::string stripSettingText(const std::string &s) { return strip(s); }
+
 std::string parseConf(const std::string &type, const std::string &filename)
 {
     std::string why;
@@ -161,6 +172,19 @@ std::string parseConf(const std::string &type, const std::string &filename)
     if (!found) return "";
     debugWriteln("Value for ", type, ": ", value);
     return value;
+}
+
+std::string keyBehindByteOrderMark(const std::string &fileText)
+{
+    const size_t bom = std::strlen(UTF8_BOM);
+    if (fileText.compare(0, bom, UTF8_BOM) != 0) return {};
+    size_t end = fileText.find('\n');
+    if (end == std::string::npos) end = fileText.size();
+    const std::string line = strip(fileText.substr(bom, end - bom));
+    for (const SettingKey &key : SETTING_KEYS) {
+        if (line.compare(0, std::strlen(key.prefix), key.prefix) == 0) return key.prefix;
+    }
+    return {};
 }
 
 std::string settingPrefix(const std::string &type)
@@ -221,6 +245,17 @@ bool parseSettingBool(const std::string &text, bool &out)
 
 namespace {
 
+// The first line of an open file, line feed included (empty on an error).
+std::string firstLine(FILE *file)
+{
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    const ssize_t read = getline(&buffer, &capacity, file);
+    std::string line = read > 0 ? std::string(buffer, static_cast<size_t>(read)) : std::string();
+    std::free(buffer);
+    return line;
+}
+
 std::string quoted(const std::string &value)
 {
     std::string out = "\"";
@@ -251,8 +286,12 @@ T readConverted(const char *name, const std::string &confName, bool (*convert)(c
     const std::string &prefix = keyTable.at(name);
     std::string found, why;
     if (FILE *file = openSettingsFile(confName, why)) {
+        const std::string hidden = keyBehindByteOrderMark(firstLine(file));
         std::fclose(file);
         found = text.empty() ? "missing or empty value" : "value " + quoted(text);
+        if (text.empty() && hidden == prefix)
+            found += " (the file begins with a UTF-8 byte-order mark, which hides the " + prefix +
+                     " on its first line: save the file without the mark)";
     } else {
         found = "the file cannot be read (" + why + ")";
     }
@@ -261,15 +300,23 @@ T readConverted(const char *name, const std::string &confName, bool (*convert)(c
 }
 
 // The four int settings are sizes in pixels: 0 or below gave an infinite or
-// negative display scale, and a window of 100000 pixels ends in Xlib.
+// negative display scale, and a window of 100000 pixels ends in Xlib. The
+// design size only sets the scale, so it has no upper bound of its own.
 bool parseScreenSize(const std::string &text, int &out)
 {
     return parseSettingInt(text, out) && out >= 1 && out <= MAX_SCREEN_SIZE;
 }
 
+bool parseDesignSize(const std::string &text, int &out) { return parseSettingInt(text, out) && out >= 1; }
+
 int readSize(const char *name, const std::string &confName)
 {
     return readConverted<int>(name, confName, parseScreenSize, "a whole number such as 1280, from 1 to 16384");
+}
+
+int readDesignSize(const char *name, const std::string &confName)
+{
+    return readConverted<int>(name, confName, parseDesignSize, "a whole number such as 1280, from 1 up");
 }
 
 bool readBool(const char *name, const std::string &confName)
@@ -291,6 +338,14 @@ std::string readPath(const char *name, const std::string &confName)
 
 SystemSettings loadSettingsFromConfigFile(const std::string &confName)
 {
+    std::string why;
+    if (FILE *file = openSettingsFile(confName, why)) {
+        const std::string hidden = keyBehindByteOrderMark(firstLine(file));
+        std::fclose(file);
+        if (!hidden.empty())
+            debugWriteln("Settings file ", confName, " begins with a UTF-8 byte-order mark, which hides its first line's ",
+                         hidden, " from the engine: save the file without the mark");
+    }
     SystemSettings s;
     s.scriptPath = readPath("script", confName);
     s.menuScriptPath = readPath("menu_script", confName);
@@ -299,8 +354,8 @@ SystemSettings loadSettingsFromConfigFile(const std::string &confName)
     s.dialogBoxEndIndicator = readPath("dialog_end_indicator", confName);
     s.dialogBoxBackground = readPath("dialog_box", confName);
     s.fallbackFont = readPath("fallback_font", confName);
-    s.defaultScreenWidth = readSize("default_screen_width", confName);
-    s.defaultScreenHeight = readSize("default_screen_height", confName);
+    s.defaultScreenWidth = readDesignSize("default_screen_width", confName);
+    s.defaultScreenHeight = readDesignSize("default_screen_height", confName);
     s.screenWidth = readSize("screen_width", confName);
     s.screenHeight = readSize("screen_height", confName);
     s.defaultFullscreen = readBool("default_fullscreen", confName);

@@ -58,11 +58,14 @@ class Options(unittest.TestCase):
             self.assertEqual(run_emaki(["--bogus", "--help"], cwd=tmp)[0], 0)
             os.mkdir(os.path.join(tmp, "-odd"))
             status, out, err = run_emaki(["--check", "--", "-odd"], cwd=tmp)
-            self.assertEqual(status, 1)
-            self.assertIn("-odd/conf/settings.conf:1: cannot open the settings file", out)
-            # The working directory's game: names without "./".
-            status, out, err = run_emaki(["--check", "."], cwd=os.path.join(tmp, "-odd"))
-            self.assertTrue(out.startswith("conf/settings.conf:1: cannot open the settings file"), out)
+            self.assertEqual((status, out), (1, "emaki --check: -odd is not a game folder: it has no conf/settings.conf\n"))
+            # A folder that is not a game: one line, whatever scripts lie below it.
+            os.makedirs(os.path.join(tmp, "-odd", "lib"))
+            with open(os.path.join(tmp, "-odd", "lib", "broken.lua"), "w") as f:
+                f.write("if\n")
+            status, out, err = run_emaki(["--check"], cwd=os.path.join(tmp, "-odd"))
+            self.assertEqual((status, out), (1, "emaki --check: the current folder is not a game folder: it has no "
+                                                "conf/settings.conf\n"))
 
     def test_game_folder_runs_from_anywhere(self):
         # The same game, started from another folder with its path, and with
@@ -167,13 +170,10 @@ class Check(unittest.TestCase):
                                                      SCRIPT="start.lua", DIALOG_BOX=None)},
              ("menu.lua",),
              ["game/conf/settings.conf:1: SCRIPT: names start.lua, which does not exist: the game cannot start",
-              "game/conf/settings.conf:2: MENU_SCRIPT: names menu.lua, which does not exist: the menu cannot start",
               "game/conf/settings.conf:1: no DIALOG_BOX: value: the dialog box has no panel",
+              "game/conf/settings.conf:2: MENU_SCRIPT: names menu.lua, which does not exist: the menu cannot start",
               'game/conf/settings.conf:9: invalid SCREEN_WIDTH: value "12o0": start-up stops;'
               " expected a whole number such as 1280"]),
-            ("no settings file", {}, ("conf/settings.conf",),
-             ["game/conf/settings.conf:1: cannot open the settings file: No such file or directory"
-              " (is this a game folder?)"]),
         ]
         for what, files, remove, want in cases:
             with self.subTest(what):

@@ -10,8 +10,7 @@ Three runs share the cases of one table each:
             out of memory (a string and a table), a dialog whose copied
             pages pass the scripts' memory budget, one that loops waiting for
             a key, then the window closed while a dialog is open.
-    menu    the window closed during the menu, which ignores it and goes on;
-            then the game starts and the window is closed during it.
+    menu    the game started from the menu, and the window closed during it.
     video   playVideo called again right after a video ends, then the window
             closed while a video plays.
 
@@ -216,7 +215,6 @@ local frames = 0
 function EventLoop()
     frames = frames + 1
     if frames == 1 then log("menu running") end
-    if exists("closed") then log("menu frame after the close") end
     if exists("play") then setGameState(2) end
 end
 """
@@ -231,14 +229,10 @@ end
 
 
 class WindowCloses(unittest.TestCase):
-    def test_close_during_the_menu_goes_on_and_during_the_game_shuts_down(self):
+    def test_close_during_the_game_shuts_down(self):
         game = harness.Game(files={"menu.lua": MENU, "game.lua": GAME})
         with game.run() as run:
             run.wait_for_line("menu running")
-            run.close_window()
-            run.touch("closed")
-            run.wait_for_count("menu frame after the close", 10)
-            self.assertEqual(run.count_lines("menu assets unloading"), 0)
             run.touch("play")
             run.wait_for_line("game running")
             run.close_window()

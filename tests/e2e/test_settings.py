@@ -42,28 +42,40 @@ class InvalidSettings(unittest.TestCase):
 
     def test_sizes_out_of_range_stop_start_up_with_status_1(self):
         # 0 gave an infinite scale, a negative size a negative one, and a
-        # window of 100000 pixels ended in Xlib.
-        for overrides, key in [({"SCREEN_WIDTH": -5}, "SCREEN_WIDTH:"), ({"SCREEN_HEIGHT": 0}, "SCREEN_HEIGHT:"),
-                               ({"SCREEN_WIDTH": 100000}, "SCREEN_WIDTH:"),
-                               ({"DEV_SCREEN_WIDTH": 0}, "DEV_SCREEN_WIDTH:"),
-                               ({"DEV_SCREEN_HEIGHT": -1}, "DEV_SCREEN_HEIGHT:")]:
+        # window of 100000 pixels ended in Xlib. A design size is only a
+        # coordinate system: it has no upper bound.
+        for overrides, key, bound in [({"SCREEN_WIDTH": -5}, "SCREEN_WIDTH:", "from 1 to 16384"),
+                                      ({"SCREEN_HEIGHT": 0}, "SCREEN_HEIGHT:", "from 1 to 16384"),
+                                      ({"SCREEN_WIDTH": 100000}, "SCREEN_WIDTH:", "from 1 to 16384"),
+                                      ({"DEV_SCREEN_WIDTH": 0}, "DEV_SCREEN_WIDTH:", "from 1 up"),
+                                      ({"DEV_SCREEN_HEIGHT": -1}, "DEV_SCREEN_HEIGHT:", "from 1 up")]:
             with self.subTest(overrides):
                 status, log, err = run_to_exit(harness.Game(base=harness.settings(**overrides)))
                 self.assertEqual(status, 1)
                 self.assertEqual(len(err.splitlines()), 1, err)
                 self.assertIn(key, err)
-                self.assertIn("from 1 to 16384", err)
+                self.assertIn(bound, err)
                 self.assertNotIn("Initializing raylib", log)
 
-    def test_a_huge_window_icon_is_shrunk(self):
-        # X takes the icon in one request; at 2048 x 2048 the server answered
-        # BadLength and Xlib ended the process before the first frame.
-        game = harness.Game(files={"big-icon.png": harness.png(2048, 2048, (30, 120, 200, 255))},
-                            base=harness.settings(ICON="big-icon.png"))
-        with game.run() as run:
-            self.assertEqual(run.wait_exit(20), 0, run.tail())
-            self.assertIn("Window icon is 2048x2048, shrunk to 256x256: big-icon.png", run.engine_lines())
-            self.assertIn("Game initializing.", run.engine_lines())
+    def test_large_icons_and_design_sizes_start(self):
+        # X takes the icon in one request of at most 4194303 units: at 2048 x
+        # 2048 the server answered BadLength and Xlib ended the process before
+        # the first frame. An icon just inside the request is handed over as
+        # it is. A design size of 100000 only makes the scale small.
+        cases = [((2048, 2048), "Window icon is 2048x2048, shrunk to 2047x2047: big-icon.png", "1280"),
+                 ((2048, 2047), None, "100000")]
+        for size, line, design in cases:
+            with self.subTest(size):
+                game = harness.Game(files={"big-icon.png": harness.png(*size, (30, 120, 200, 255))},
+                                    base=harness.settings(ICON="big-icon.png", DEV_SCREEN_WIDTH=design))
+                with game.run() as run:
+                    self.assertEqual(run.wait_exit(20), 0, run.tail())
+                    lines = run.engine_lines()
+                    shrunk = [x for x in lines if x.startswith("Window icon is ")]
+                    self.assertEqual(shrunk, [line] if line else [])
+                    self.assertIn("Game initializing.", lines)
+                    if design != "1280":
+                        self.assertIn("scale: 0.0128", lines)
 
     def test_missing_empty_or_binary_settings_file(self):
         cases = [
@@ -133,7 +145,10 @@ class SettingsFileFormat(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
             self.assertEqual(title, "My  Game   Title")
             engine = run.engine_lines()
-        self.assertEqual(engine[:13], [
+        # The key the mark hides is named once, before the settings are read.
+        self.assertEqual(engine[:14], [
+            "Settings file conf/settings.conf begins with a UTF-8 byte-order mark, which hides its first line's "
+            "SCRIPT: from the engine: save the file without the mark",
             "Value for script: game.lua # main",
             "Value for menu_script: menu.lua",
             "Value for title: My  Game   Title",

@@ -109,22 +109,16 @@ end
         self.assertNotIn("chapter2 frame 3", lines)
         self.assertEqual(lines[-1], "INFO: Window closed successfully")
 
-    def test_close_button_does_not_end_the_menu(self):
+    def test_close_button_ends_the_game_from_the_menu(self):
+        # A title screen without a Quit: the close button ends the menu, which
+        # cleans up as always, and the engine shuts down; no game starts.
         with harness.Game(files={"menu.lua": MENU_WAIT_FOR_GO}).run() as run:
             run.wait_for_line("menu first frame")
             run.close_window()
-            run.wait_frames(10)
-            self.assertIsNone(run.proc.poll())
-            self.assertEqual(run.count_lines("menu assets unloading"), 0)
-            run.wait_for_pixel(640, 360, WHITE)
-            run.touch("go")
             self.assertEqual(run.wait_exit(), 0)
             lines = run.engine_lines()
-        # The request the menu ignored is not held over: raylib reports a
-        # close request for one frame only, so the game phase runs.
-        harness.check_order(lines, ["Executing next Lua file: menu.lua", "menu assets unloading", "Game initializing.",
-                                    "Executing next Lua file: game.lua", *SHUTDOWN_LINES])
-        self.assertEqual(lines.count("Showing menu."), 1)
+        harness.check_order(lines, ["Executing next Lua file: menu.lua", "menu assets unloading", *SHUTDOWN_LINES])
+        self.assertNotIn("Game initializing.", lines)
 
 
 class GamePhaseWindow(unittest.TestCase):

@@ -5,9 +5,8 @@ they are drawn 240 x 180 at (40, 0), with black bars left and right.
 
     menu    plays blue.y4m (60 s, at 5 frames a second: long enough for a
             sanitizer build on a busy machine to act within it); the test
-            closes the window during it.
-            The menu ignores close requests: the video returns, the menu
-            goes on and starts the game.
+            skips it with Return: the video returns, the menu goes on and
+            starts the game.
     game    plays "clips/red clip #1.y4m" (2 s, a name that needs encoding)
             to its end, then missing.y4m, which fails with a log line naming
             the file; then blue.y4m, skipped with Return; then blue.y4m
@@ -131,13 +130,12 @@ class VideoPlayback(unittest.TestCase):
             assets={"blue.y4m": y4m(60, BLUE, fps=5), "clips/red clip #1.y4m": y4m(2, RED)},
             audio=None, env=sanitizer_env())
         with game.run(timeout=240) as run:
-            # Menu: the frame is drawn letterboxed; closing the window ends
-            # the video but not the menu.
+            # Menu: the frame is drawn letterboxed; Return skips it.
             run.wait_for_line("Video started playing", timeout=60)
             run.wait_for_line("Video texture initialized", timeout=30)
             self.wait_for_colour(run, CENTRE, (0, 0, 255), 10)
             self.assertEqual(run.pixel(*BAR), (0, 0, 0))
-            run.close_window()
+            run.key("Return")
             run.wait_for_line("menu video returned", timeout=30)
             run.wait_for_line("Game initializing.")
 

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -105,6 +110,126 @@ TEST(CheckTest, CompileErrorGivesLineAndMessage)
     EXPECT_FALSE(facts.compiles);
     EXPECT_EQ(facts.errorLine, 4);
     EXPECT_EQ(facts.error, "'end' expected (to close 'if' at line 3) near <eof>");
+}
+
+// A game folder of its own for each use, removed afterwards.
+class GameFolder {
+public:
+    explicit GameFolder(const std::map<std::string, std::string> &files)
+    {
+        static int serial = 0;
+        root = ::testing::TempDir() + "emaki-check-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        for (const auto &[name, content] : files) {
+            const std::filesystem::path path = std::filesystem::path(root) / name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << content;
+        }
+    }
+    ~GameFolder() { std::filesystem::remove_all(root); }
+    std::string root;
+};
+
+const char *CHECK_SETTINGS = "SCRIPT: game.lua\n"
+                             "MENU_SCRIPT: menu.lua\n"
+                             "TITLE: Test\n"
+                             "ICON: icon.png\n"
+                             "DIALOG_END_INDICATOR: circle.png\n"
+                             "DIALOG_BOX: box.png\n"
+                             "FALLBACK_FONT: font.ttf\n"
+                             "DEV_SCREEN_WIDTH: 1280\n"
+                             "DEV_SCREEN_HEIGHT: 720\n"
+                             "SCREEN_WIDTH: 1280\n"
+                             "SCREEN_HEIGHT: 720\n"
+                             "DEFAULT_FULLSCREEN: false\n";
+
+struct Found {
+    int line;
+    std::string message;
+    bool warning;
+    bool operator==(const Found &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Found &f)
+{
+    return out << f.line << (f.warning ? " warning: " : ": ") << f.message;
+}
+
+// What --check says about the settings of a game whose settings file is text.
+std::vector<Found> settingsFindings(const std::string &text)
+{
+    const GameFolder game({{"conf/settings.conf", text}, {"game.lua", "function EventLoop() end\n"},
+                           {"menu.lua", "function EventLoop() end\n"}, {"icon.png", ""}, {"circle.png", ""},
+                           {"box.png", ""}, {"font.ttf", ""}});
+    std::vector<Found> found;
+    for (const CheckProblem &p : checkGame(game.root).problems)
+        if (p.file == "conf/settings.conf") found.push_back({p.line, p.message, p.warning});
+    return found;
+}
+
+std::string withLine(std::string text, const std::string &from, const std::string &to)
+{
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// Each line the engine passes over although it was meant as a setting is
+// named on its own line; a key it hid is reported there, not on line 1.
+TEST(CheckTest, SettingsLinesTheEngineDoesNotRead)
+{
+    const std::string base = CHECK_SETTINGS;
+    const std::string stops = "start-up stops; expected a whole number such as 1280";
+    struct Case {
+        std::string text;
+        std::vector<Found> found;
+    };
+    const Case cases[] = {
+        {base, {}},
+        {withLine(base, "\nSCREEN_WIDTH: 1280", "\nSCREEN_WIDHT: 1280"),
+         {{10, "unknown setting SCREEN_WIDHT: (did you mean SCREEN_WIDTH:?), so there is no SCREEN_WIDTH: value: " + stops,
+           false}}},
+        {withLine(base, "\nSCREEN_WIDTH: 1280", "\nSCREEN_WIDTH : 1280"),
+         {{10, "no space is allowed before the colon: the engine does not read SCREEN_WIDTH : as SCREEN_WIDTH:, so "
+               "there is no SCREEN_WIDTH: value: " + stops,
+           false}}},
+        {withLine(base, "DIALOG_BOX: box.png", "DIALOGUE_BOX: box.png"),
+         {{6, "unknown setting DIALOGUE_BOX: (did you mean DIALOG_BOX:?), so there is no DIALOG_BOX: value: the dialog "
+              "box has no panel",
+           false}}},
+        {"\xEF\xBB\xBF" + base,
+         {{1, "the file begins with a UTF-8 byte-order mark, which hides the SCRIPT: on this line from the engine: save "
+              "the file without the mark, so there is no SCRIPT: value: the game cannot start",
+           false}}},
+        // Nothing required is lost: warnings only.
+        {withLine(base, "TITLE: Test", "Title: Test"),
+         {{3, "keys are upper case: the engine does not read Title: as TITLE:", true}}},
+        {base + "SOUND_VOLUME: 3\nSCREEN_WIDTH: 1920\n# Note: a comment\nNote: prose\n",
+         {{13, "unknown setting SOUND_VOLUME: (the engine ignores the line)", true},
+          {14, "a second SCREEN_WIDTH: line: the engine reads only the first, on line 10", true}}},
+        // The design size is a coordinate system; the window has a bound.
+        {withLine(withLine(base, "DEV_SCREEN_WIDTH: 1280", "DEV_SCREEN_WIDTH: 100000"), "\nSCREEN_HEIGHT: 720",
+                  "\nSCREEN_HEIGHT: 20000"),
+         {{11, "SCREEN_HEIGHT: 20000 is not a size: start-up stops; expected a number from 1 to 16384", false}}},
+        {withLine(base, "SCRIPT: game.lua", "SCRIPT: Game.lua"),
+         {{1, "SCRIPT: names Game.lua, which does not exist (game.lua does: names are case-sensitive): the game cannot "
+              "start",
+           false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(settingsFindings(c.text), c.found);
+    }
+}
+
+// The engine's loader passes over a byte-order mark and a "#!" first line;
+// --check compiles the same text, with the same line numbers.
+TEST(CheckTest, ScriptTextAsTheLoaderReadsIt)
+{
+    EXPECT_TRUE(analyseScript("\xEF\xBB\xBF" "function EventLoop() end\n").compiles);
+    const ScriptFacts shebang = analyseScript("#!/usr/bin/env emaki\nx = y\n");
+    EXPECT_TRUE(shebang.compiles);
+    EXPECT_TRUE(hasRead(shebang, "y", 2));
+    const ScriptFacts both = analyseScript("\xEF\xBB\xBF# comment\n\nif\n");
+    EXPECT_FALSE(both.compiles);
+    EXPECT_EQ(both.errorLine, 4);
 }
 
 TEST(DevScreenTest, ErrorTextSplitsAtItsPlace)

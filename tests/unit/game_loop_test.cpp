@@ -132,14 +132,26 @@ TEST_F(GameLoopTest, MenuRunsUntilTheScriptLeavesAndReleasesItsMusic)
 {
     systemSettings.menuScriptPath = file("menu.lua", "n = 0 function EventLoop() n = n + 1 if n == 2 then setGameState(2) end end");
     music = LoadMusicStream("menu.ogg");
-    fake::state().shouldClose = true;  // the close button does not end the menu
     std::string out = captureStdout([] { showMainMenu(); });
-    EXPECT_EQ(currentGameState, GAME_STATE_GAME);
+    EXPECT_EQ(currentGameState, GAME_STATE_GAME) << out;
     EXPECT_EQ(fake::countCalls("EndDrawing"), 2);
     EXPECT_EQ(logLines(out).back(), "menu assets unloading");
     EXPECT_TRUE(fake::state().liveMusic.empty());
     EXPECT_EQ(music.stream.buffer, nullptr);
     EXPECT_TRUE(luaReload);
+}
+
+// A title screen that offers no Quit: the window's close button ends the
+// menu, which cleans up as always, and the state loop then shuts down.
+TEST_F(GameLoopTest, TheCloseButtonEndsTheMenuAndTheGame)
+{
+    systemSettings.menuScriptPath = file("menu.lua", "function EventLoop() end");
+    music = LoadMusicStream("menu.ogg");
+    fake::state().shouldClose = true;
+    std::string out = captureStdout([] { showMainMenu(); });
+    EXPECT_EQ(currentGameState, GAME_STATE_EXIT);
+    EXPECT_EQ(logLines(out).back(), "menu assets unloading");
+    EXPECT_TRUE(fake::state().liveMusic.empty());
 }
 
 TEST_F(GameLoopTest, ACloseRequestKeptFromAVideoIsForgottenByTheMenu)

@@ -154,22 +154,25 @@ TEST_F(SettingsTest, InvalidNumberStopsAtThatSettingAndNamesIt)
 }
 
 // Sizes of 0 or below gave an infinite or negative scale and a window laid
-// out for nothing, huge ones ended in Xlib; a path holding a NUL byte names
-// no file. Each stops start-up with the settings error naming the setting.
+// out for nothing, huge windows ended in Xlib; a path holding a NUL byte
+// names no file. Each stops start-up with the settings error naming the
+// setting. The design size is only a coordinate system: any size from 1 up.
 TEST_F(SettingsTest, SizesOutOfRangeAndPathsHoldingANulByteStopStartUp)
 {
     struct Row {
-        std::string from, to, message;
+        std::string from, to, message, expected;
     };
-    const std::string range = "; expected a whole number such as 1280, from 1 to 16384";
+    const std::string window = "; expected a whole number such as 1280, from 1 to 16384";
+    const std::string design = "; expected a whole number such as 1280, from 1 up";
+    const std::string file = " holds a NUL byte; expected a file path";
     const Row rows[] = {
-        {"DEV_SCREEN_WIDTH: 1280", "DEV_SCREEN_WIDTH: 0", "default_screen_width (DEV_SCREEN_WIDTH:)"},
-        {"DEV_SCREEN_HEIGHT: 720", "DEV_SCREEN_HEIGHT: -720", "default_screen_height (DEV_SCREEN_HEIGHT:)"},
-        {"SCREEN_WIDTH: 1920", "SCREEN_WIDTH: 0", "screen_width (SCREEN_WIDTH:)"},
-        {"SCREEN_HEIGHT: 1080", "SCREEN_HEIGHT: 100000", "screen_height (SCREEN_HEIGHT:)"},
-        {"SCREEN_WIDTH: 1920", "SCREEN_WIDTH: 16385", "screen_width (SCREEN_WIDTH:)"},
-        {"ICON: icon.png", std::string("ICON: icon.png\0.txt", 20), "icon (ICON:)"},
-        {"SCRIPT: game.lua", std::string("SCRIPT: a\0", 10), "script (SCRIPT:)"},
+        {"DEV_SCREEN_WIDTH: 1280", "DEV_SCREEN_WIDTH: 0", "default_screen_width (DEV_SCREEN_WIDTH:)", design},
+        {"DEV_SCREEN_HEIGHT: 720", "DEV_SCREEN_HEIGHT: -720", "default_screen_height (DEV_SCREEN_HEIGHT:)", design},
+        {"SCREEN_WIDTH: 1920", "SCREEN_WIDTH: 0", "screen_width (SCREEN_WIDTH:)", window},
+        {"SCREEN_HEIGHT: 1080", "SCREEN_HEIGHT: 100000", "screen_height (SCREEN_HEIGHT:)", window},
+        {"SCREEN_WIDTH: 1920", "SCREEN_WIDTH: 16385", "screen_width (SCREEN_WIDTH:)", window},
+        {"ICON: icon.png", std::string("ICON: icon.png\0.txt", 20), "icon (ICON:)", file},
+        {"SCRIPT: game.lua", std::string("SCRIPT: a\0", 10), "script (SCRIPT:)", file},
     };
     for (const Row &row : rows) {
         std::string text = validFile;
@@ -184,17 +187,55 @@ TEST_F(SettingsTest, SizesOutOfRangeAndPathsHoldingANulByteStopStartUp)
             }
         });
         EXPECT_NE(message.find("invalid setting " + row.message), std::string::npos) << row.to << ": " << message;
-        const bool path = row.to.find('\0') != std::string::npos;
-        EXPECT_NE(message.find(path ? " holds a NUL byte; expected a file path" : range), std::string::npos) << message;
+        EXPECT_NE(message.find(row.expected), std::string::npos) << message;
     }
     std::string text = validFile;
     text.replace(text.find("SCREEN_WIDTH: 1920"), 18, "SCREEN_WIDTH: 16384");
     text.replace(text.find("DEV_SCREEN_HEIGHT: 720"), 22, "DEV_SCREEN_HEIGHT: 1");
+    text.replace(text.find("DEV_SCREEN_WIDTH: 1280"), 22, "DEV_SCREEN_WIDTH: 2147483647");
     write(text);
     SystemSettings s;
     captureStdout([&] { s = loadSettingsFromConfigFile(path); });
     EXPECT_EQ(s.screenWidth, 16384);
     EXPECT_EQ(s.defaultScreenHeight, 1);
+    EXPECT_EQ(s.defaultScreenWidth, 2147483647);
+}
+
+// A byte-order mark hides the first line's key (the mark is not white
+// space); start-up says so, and so does the error of a number it hides.
+TEST_F(SettingsTest, AByteOrderMarkThatHidesAKeyIsNamed)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    write(bom + validFile);
+    SystemSettings s;
+    std::string out = captureStdout([&] { s = loadSettingsFromConfigFile(path); });
+    EXPECT_EQ(s.scriptPath, "");
+    EXPECT_EQ(s.menuScriptPath, "menu.lua");
+    EXPECT_EQ(logLines(out).at(0), "Settings file " + path +
+                                       " begins with a UTF-8 byte-order mark, which hides its first line's SCRIPT: "
+                                       "from the engine: save the file without the mark");
+
+    std::string text = validFile;
+    text.erase(text.find("DEV_SCREEN_WIDTH: 1280\n"), 23);
+    write(bom + "DEV_SCREEN_WIDTH: 1280\n" + text);
+    std::string message;
+    captureStdout([&] {
+        try {
+            loadSettingsFromConfigFile(path);
+        } catch (const SettingsError &e) {
+            message = e.what();
+        }
+    });
+    EXPECT_NE(message.find("missing or empty value (the file begins with a UTF-8 byte-order mark, which hides the "
+                           "DEV_SCREEN_WIDTH: on its first line: save the file without the mark)"),
+              std::string::npos)
+        << message;
+
+    // A mark in front of a line that is no key hides nothing: no line.
+    write(bom + "# my game\n" + validFile);
+    out = captureStdout([&] { s = loadSettingsFromConfigFile(path); });
+    EXPECT_EQ(s.scriptPath, "game.lua");
+    EXPECT_EQ(logLines(out).at(0), "Value for script: game.lua");
 }
 
 // A FIFO in the file's place waited for a writer for ever; a 64 MB line took

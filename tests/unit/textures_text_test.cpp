@@ -242,7 +242,7 @@ TEST_F(TexturesTest, FontSizeFollowsTheScaleWithAFloorOfTen)
     };
     // A huge scale (a design size of 1 in a large window) is bounded.
     for (Row row : {Row{1.0f, 40}, Row{0.5f, 20}, Row{0.2f, 10}, Row{1.5f, 60}, Row{0.26f, 10}, Row{0.33f, 13},
-                    Row{4.9f, 196}, Row{16384.0f, 200}, Row{1e30f, 200}}) {
+                    Row{4.9f, 196}, Row{6.0f, 240}, Row{12.8f, 512}, Row{16384.0f, 512}, Row{1e30f, 512}}) {
         scale = row.scale;
         std::string err;
         runCapture("loadFont('f.ttf')", &err);

@@ -287,7 +287,7 @@ TEST_F(VideoTest, EnterOrALeftClickSkipsAtOnceEvenBeforeTheFirstFrame)
     }
 }
 
-TEST_F(VideoTest, ACloseRequestEndsTheVideoAndIsKeptForTheGameButNotTheMenu)
+TEST_F(VideoTest, ACloseRequestEndsTheVideoAndIsKeptForTheMenuOrGameLoop)
 {
     fakevlc::State &v = fakevlc::state();
     for (int gameState : {GAME_STATE_GAME, GAME_STATE_MENU}) {
@@ -304,7 +304,7 @@ TEST_F(VideoTest, ACloseRequestEndsTheVideoAndIsKeptForTheGameButNotTheMenu)
         EXPECT_EQ(play(), std::vector<std::string>{"Video started playing"});
         EXPECT_EQ(fake::countCalls("EndDrawing"), 2);
         EXPECT_TRUE(videoFinished);
-        EXPECT_EQ(closeRequested, gameState == GAME_STATE_GAME);
+        EXPECT_TRUE(closeRequested);
         expectAllReleased();
     }
 }
