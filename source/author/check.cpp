@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -38,8 +40,10 @@ namespace {
 
 // The opcodes of Lua 5.3 this reader looks at (lopcodes.h is not installed).
 enum : unsigned {
-    OP_LOADK = 1, OP_LOADKX = 2, OP_GETTABUP = 6, OP_GETTABLE = 7, OP_SETTABUP = 8, OP_SETTABLE = 10,
-    OP_SELF = 12, OP_ADD = 13, OP_SHR = 24, OP_EQ = 31, OP_LE = 33, OP_EXTRAARG = 46,
+    OP_MOVE = 0, OP_LOADK = 1, OP_LOADKX = 2, OP_LOADBOOL = 3, OP_LOADNIL = 4, OP_GETUPVAL = 5, OP_GETTABUP = 6,
+    OP_GETTABLE = 7, OP_SETTABUP = 8, OP_SETUPVAL = 9, OP_SETTABLE = 10, OP_NEWTABLE = 11, OP_SELF = 12, OP_ADD = 13,
+    OP_SHR = 24, OP_UNM = 25, OP_CONCAT = 29, OP_EQ = 31, OP_LE = 33, OP_CALL = 36, OP_SETLIST = 43, OP_CLOSURE = 44,
+    OP_EXTRAARG = 46,
 };
 constexpr unsigned RK_CONSTANT = 1u << 8;
 
@@ -55,6 +59,7 @@ Instruction decode(uint32_t i)
 struct Constant {
     bool isString = false;
     std::string text;
+    LiteralValue value; // what loading it into a register gives
 };
 
 struct Function {
@@ -136,11 +141,27 @@ struct DumpReader {
         for (size_t k = 0; k < n && ok; k++) {
             Constant c;
             switch (byte()) {
-            case 0: break;                           // nil
-            case 1: skip(1); break;                  // boolean
-            case 3: skip(numberSize); break;         // float
-            case 19: skip(integerSize); break;       // integer
-            case 4: case 20: c.isString = true; c.text = string(); break;
+            case 0: c.value.kind = LiteralValue::Kind::Nil; break;
+            case 1: c.value.kind = LiteralValue::Kind::Boolean; skip(1); break;
+            case 3: {
+                const uint64_t bits = unsignedOf(numberSize);
+                double number = 0;
+                if (numberSize == sizeof number) std::memcpy(&number, &bits, sizeof number);
+                c.value.kind = LiteralValue::Kind::Number;
+                c.value.number = number;
+                break;
+            }
+            case 19:
+                c.value.kind = LiteralValue::Kind::Number;
+                c.value.integer = true;
+                c.value.number = static_cast<double>(static_cast<int64_t>(unsignedOf(integerSize)));
+                break;
+            case 4: case 20:
+                c.isString = true;
+                c.text = string();
+                c.value.kind = LiteralValue::Kind::String;
+                c.value.text = c.text;
+                break;
             default: ok = false;
             }
             f.constants.push_back(std::move(c));
@@ -184,6 +205,88 @@ bool isEnv(const Function &f, unsigned upvalue)
     return upvalue < f.upvalueNames.size() && f.upvalueNames[upvalue] == "_ENV";
 }
 
+LiteralValue literal(LiteralValue::Kind kind)
+{
+    LiteralValue value;
+    value.kind = kind;
+    return value;
+}
+
+// The literal a constant operand names (Unknown for a register).
+LiteralValue constantValue(const Function &f, unsigned k)
+{
+    return k < f.constants.size() ? f.constants[k].value : LiteralValue{};
+}
+
+// The call of the global function loaded into register base at pc: the
+// arguments as literals where the code between the two is straight-line
+// (no jumps: a literal chosen by a condition is not known). Nothing for a
+// call with a variable argument count.
+bool literalCall(const Function &f, size_t pc, unsigned base, CallFacts &call)
+{
+    std::map<unsigned, LiteralValue> registers;
+    auto unknownFrom = [&](unsigned first) {
+        for (auto it = registers.lower_bound(first); it != registers.end();) it = registers.erase(it);
+    };
+    for (size_t at = pc + 1; at < f.code.size() && at < pc + 4096; at++) {
+        const Instruction in = decode(f.code[at]);
+        if (in.op == OP_CALL && in.a == base) {
+            if (in.b == 0) return false;
+            for (unsigned k = 1; k < in.b; k++) {
+                auto found = registers.find(base + k);
+                call.args.push_back(found == registers.end() ? LiteralValue{} : found->second);
+            }
+            return true;
+        }
+        if (in.a <= base && in.op != OP_SETTABUP && in.op != OP_SETUPVAL && in.op != OP_SETTABLE && in.op != OP_SETLIST)
+            return false;
+        switch (in.op) {
+        case OP_LOADK: registers[in.a] = constantValue(f, in.bx); break;
+        case OP_LOADKX:
+            if (at + 1 >= f.code.size()) return false;
+            registers[in.a] = constantValue(f, decode(f.code[at + 1]).ax);
+            at++;
+            break;
+        case OP_LOADBOOL:
+            if (in.c != 0) return false; // skips the next instruction: a comparison's result
+            registers[in.a] = literal(LiteralValue::Kind::Boolean);
+            break;
+        case OP_LOADNIL:
+            for (unsigned r = in.a; r <= in.a + in.b; r++) registers[r] = literal(LiteralValue::Kind::Nil);
+            break;
+        case OP_NEWTABLE: registers[in.a] = literal(LiteralValue::Kind::Table); break;
+        case OP_SETTABLE: {
+            auto table = registers.find(in.a);
+            const std::string *key = rkString(f, in.b);
+            if (table != registers.end() && table->second.kind == LiteralValue::Kind::Table) {
+                if (key) table->second.keys.push_back(*key);
+                else table->second.listItems = true;
+            }
+            break;
+        }
+        case OP_SETLIST: {
+            auto table = registers.find(in.a);
+            if (table != registers.end()) table->second.listItems = true;
+            unknownFrom(in.a + 1);
+            break;
+        }
+        case OP_CALL: unknownFrom(in.a); break;
+        case OP_SETTABUP: case OP_SETUPVAL: break;
+        case OP_MOVE: case OP_GETUPVAL: case OP_GETTABUP: case OP_GETTABLE: case OP_CLOSURE: case OP_CONCAT:
+            registers.erase(in.a);
+            break;
+        case OP_SELF: registers.erase(in.a); registers.erase(in.a + 1); break;
+        default:
+            if (in.op >= OP_ADD && in.op <= OP_CONCAT) {
+                registers.erase(in.a); // arithmetic, unary minus, not, length
+                break;
+            }
+            return false; // a jump, a test, a loop, a return, varargs
+        }
+    }
+    return false;
+}
+
 void collectFacts(const Function &f, ScriptFacts &facts, std::set<std::string> &seenStrings)
 {
     auto lineAt = [&](size_t pc) { return pc < f.lines.size() ? f.lines[pc] : 0; };
@@ -205,6 +308,8 @@ void collectFacts(const Function &f, ScriptFacts &facts, std::set<std::string> &
                 break;
             }
             facts.reads.emplace_back(*name, lineAt(pc));
+            CallFacts call{*name, lineAt(pc), {}};
+            if (literalCall(f, pc, in.a, call)) facts.calls.push_back(std::move(call));
             // name("literal"): the literal is loaded into the next register.
             if (pc + 1 < f.code.size()) {
                 const Instruction next = decode(f.code[pc + 1]);
@@ -751,9 +856,128 @@ std::set<std::string> assignedWithIncludes(const std::string &root, const std::s
     return assigned;
 }
 
+// What each engine function takes, one letter per argument: s string, i
+// integer, n number, t texture, p a list (pages, choices); capitals are
+// optional; c a colour that draws (its a counts), k drawCharacter's colour
+// table, - anything. Functions that take nothing are not listed.
+const std::map<std::string, std::string> &engineSignatures()
+{
+    static const std::map<std::string, std::string> signatures = {
+        {"dialogBox", "ppI-"}, {"loadAnimationUI", "ssN"}, {"playAnimationUI", "I"},
+        {"setDialogBoxBackground", "s"}, {"setDialogEndIndicator", "s"}, {"moveCamera", "nnNN"},
+        {"playVideo", "s"}, {"loadMusic", "s"}, {"playSfx", "s"},
+        {"loadCharacter", "si"}, {"drawCharacter", "nnnik"}, {"stopDrawCharacter", "i"}, {"unloadCharacter", "i"},
+        {"loadBackground", "si"}, {"drawBackground", "nnni"}, {"stopDrawBackground", "i"},
+        {"unloadBackground", "i"}, {"loadScript", "s"}, {"isKeyPressed", "i"}, {"isKeyDown", "i"},
+        {"isMouseButtonPressed", "i"}, {"setGameState", "i"}, {"loadFont", "s"}, {"setFont", "s"},
+        {"loadTexture", "s"}, {"drawTexture", "tiic"}, {"drawTextureEx", "tnnNNc"}, {"unloadTexture", "t"},
+        {"drawText", "siiIc"}, {"measureTextX", "si"}, {"measureTextY", "si"}, {"getTextureWidth", "t"},
+        {"getTextureHeight", "t"},
+    };
+    return signatures;
+}
+
+// A string Lua turns into a number for a number argument, and its value.
+bool numericString(const std::string &text, double &value)
+{
+    const char *begin = text.c_str();
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ' || (*end >= '\t' && *end <= '\r')) end++;
+    return *end == '\0' && static_cast<size_t>(end - begin) == text.size();
+}
+
+std::string describe(const LiteralValue &value)
+{
+    switch (value.kind) {
+    case LiteralValue::Kind::Nil: return "nil";
+    case LiteralValue::Kind::Boolean: return "a boolean";
+    case LiteralValue::Kind::Table: return "a table";
+    case LiteralValue::Kind::String: return "the string \"" + value.text.substr(0, 40) + "\"";
+    case LiteralValue::Kind::Number: {
+        char text[64];
+        std::snprintf(text, sizeof text, value.integer ? "%.0f" : "%.17g", value.number);
+        return std::string("the number ") + text;
+    }
+    case LiteralValue::Kind::Unknown: break;
+    }
+    return "a value";
+}
+
+// The problems of one call whose arguments are literals, as the engine
+// function would raise them (or, for a colour, draw them).
+void checkCall(const std::string &path, const CallFacts &call, std::vector<CheckProblem> &problems)
+{
+    const auto signature = engineSignatures().find(call.name);
+    if (signature == engineSignatures().end()) return;
+    const std::string &kinds = signature->second;
+    using Is = LiteralValue::Kind;
+    size_t required = 0;
+    for (char kind : kinds)
+        if (std::islower(static_cast<unsigned char>(kind)) && kind != 'c') required++;
+    // The colour of drawCharacter counts only as the fifth of five.
+    if (kinds.back() == 'k') required--;
+    if (call.args.size() < required) {
+        problems.push_back({path, call.line, call.name + " takes " + std::to_string(required) +
+                                                 (required == 1 ? " argument" : " arguments") + ", this call gives " +
+                                                 std::to_string(call.args.size()) + ": it raises an error"});
+        return;
+    }
+    for (size_t k = 0; k < call.args.size() && k < kinds.size(); k++) {
+        const LiteralValue &arg = call.args[k];
+        const char kind = kinds[k];
+        if (arg.kind == Is::Unknown || kind == '-') continue;
+        const std::string where = call.name + ": argument #" + std::to_string(k + 1) + " is " + describe(arg);
+        const bool optional = std::isupper(static_cast<unsigned char>(kind));
+        if (optional && arg.kind == Is::Nil) continue;
+        double number = arg.number;
+        const bool isNumber = arg.kind == Is::Number || (arg.kind == Is::String && numericString(arg.text, number));
+        std::string expected;
+        switch (std::tolower(static_cast<unsigned char>(kind))) {
+        case 's':
+            if (arg.kind != Is::String && arg.kind != Is::Number) expected = "a string";
+            break;
+        case 'n':
+            if (!isNumber) expected = "a number";
+            break;
+        case 'i':
+            if (!isNumber) expected = "an integer";
+            else if (number != std::floor(number) || !std::isfinite(number))
+                problems.push_back({path, call.line, where + ", which has no integer representation: it raises an error"});
+            break;
+        case 't':
+            expected = "a texture from loadTexture";
+            break;
+        case 'p':
+            if (arg.kind != Is::Table) expected = "a table of strings";
+            break;
+        case 'k':
+            if (k + 1 == call.args.size() && arg.kind != Is::Table) expected = "a colour table";
+            break;
+        case 'c':
+            if (arg.kind == Is::Nil) break;
+            if (arg.kind != Is::Table) {
+                problems.push_back({path, call.line,
+                                    where + ", not a colour table {r =, g =, b =, a =}: it draws in white", true});
+            } else if (std::find(arg.keys.begin(), arg.keys.end(), "a") == arg.keys.end()) {
+                problems.push_back({path, call.line,
+                                    call.name + ": the colour (argument #" + std::to_string(k + 1) +
+                                        (arg.listItems ? ") gives its values without names; missing fields count as 0, so it draws "
+                                                         "nothing: write {r =, g =, b =, a =}"
+                                                       : ") has no a; a missing field counts as 0, so it draws nothing: add a = 255"),
+                                    true});
+            }
+            break;
+        }
+        if (!expected.empty()) problems.push_back({path, call.line, where + ", not " + expected + ": it raises an error"});
+    }
+}
+
 // The problems of one script, in line order.
 std::vector<CheckProblem> checkScript(const std::string &root, const std::string &path, const Names &names,
-                                      std::map<std::string, ScriptInfo> &cache)
+                                      std::map<std::string, ScriptInfo> &cache, bool runsAsScript)
 {
     std::vector<CheckProblem> problems;
     const ScriptFacts *facts = factsOf(root, path, cache);
@@ -766,6 +990,12 @@ std::vector<CheckProblem> checkScript(const std::string &root, const std::string
         return problems;
     }
     const std::set<std::string> assigned = assignedWithIncludes(root, path, cache);
+    // A script the engine runs (not a file it includes) is called every frame.
+    if (runsAsScript && !assigned.count("EventLoop"))
+        problems.push_back({path, 1,
+                            "no EventLoop is defined: the engine calls it every frame, and logs \"Error in EventLoop: "
+                            "...attempt to call undefined function: EventLoop\" each time",
+                            true});
     std::set<std::string> reported;
     for (const auto &[name, line] : facts->reads) {
         if (names.standard.count(name) || names.engine.count(name) || assigned.count(name)) continue;
@@ -774,6 +1004,9 @@ std::vector<CheckProblem> checkScript(const std::string &root, const std::string
         const std::string guess = closestName(name, names.all);
         if (!guess.empty()) message += " (did you mean '" + guess + "'?)";
         problems.push_back({path, line, message});
+    }
+    for (const CallFacts &call : facts->calls) {
+        if (!assigned.count(call.name)) checkCall(path, call, problems);
     }
     std::set<std::string> loads;
     for (const auto &[target, line] : facts->scriptLoads) {
@@ -826,11 +1059,28 @@ CheckReport checkGame(const std::string &root)
 
     const Names names = knownNames();
     std::map<std::string, ScriptInfo> cache;
+    // The scripts the engine runs: the two the settings name and every
+    // loadScript target.
+    std::set<std::string> runAsScripts;
+    std::string settings;
+    if (readWholeFile(joinPath(root, SETTINGS_FILE), settings)) {
+        for (const char *type : {"script", "menu_script"}) {
+            std::string value;
+            int line = 0;
+            if (findSetting(settings, type, value, line)) runAsScripts.insert(fs::path(value).lexically_normal().string());
+        }
+    }
+    for (const std::string &file : files) {
+        if (kindOf(file) != Kind::Script) continue;
+        if (const ScriptFacts *facts = factsOf(root, file, cache)) {
+            for (const auto &[target, line] : facts->scriptLoads) runAsScripts.insert(fs::path(target).lexically_normal().string());
+        }
+    }
     for (const std::string &file : files) {
         const Kind kind = kindOf(file);
         if (kind == Kind::Script) {
             report.scripts++;
-            for (CheckProblem &problem : checkScript(root, file, names, cache))
+            for (CheckProblem &problem : checkScript(root, file, names, cache, runAsScripts.count(file) > 0))
                 report.problems.push_back(std::move(problem));
             continue;
         }

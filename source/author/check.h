@@ -29,6 +29,24 @@ struct CheckReport {
 // as the engine names them when it runs there).
 CheckReport checkGame(const std::string &root);
 
+// A literal argument of a call, as far as the compiled form tells it.
+struct LiteralValue {
+    enum class Kind { Unknown, Nil, Boolean, Number, String, Table } kind = Kind::Unknown;
+    bool integer = false;           // a Number written as an integer
+    double number = 0;              // a Number's value
+    std::string text;               // a String's text
+    std::vector<std::string> keys;  // a Table's string keys, in the constructor
+    bool listItems = false;         // a Table with positional items ({255, 0, 0})
+};
+
+// A call of a global function: its name, line, the values of its arguments
+// (Unknown where not a literal) and whether their count is fixed.
+struct CallFacts {
+    std::string name;
+    int line = 0;
+    std::vector<LiteralValue> args;
+};
+
 // What one script tells about itself, from its compiled form.
 struct ScriptFacts {
     bool compiles = true;
@@ -40,8 +58,11 @@ struct ScriptFacts {
     std::vector<std::pair<std::string, int>> scriptLoads; // loadScript("...") targets
     std::vector<std::pair<std::string, int>> animations;  // loadAnimationUI("dir", "base"): dir/base-001.png
     std::vector<std::string> includes;              // dofile/loadfile("...") and require("...") targets
+    std::vector<CallFacts> calls;                   // calls of global functions with a fixed argument count
 };
 
+// Text of the file as the engine compiles it (a byte-order mark and a "#!"
+// first line passed over, as Lua's file loader does).
 ScriptFacts analyseScript(const std::string &text);
 
 // Runs checkGame on the working directory and prints one "FILE:LINE: message"

@@ -100,7 +100,7 @@ CLEAN = {
                 'function EventLoop()\n    if isKeyPressed(257) then setGameState(2) end\nend\n',
     "common.lua": "score = 0\nfunction bump(n) score = score + n end\nreturn {}\n",
     "game.lua": 'dofile("common.lua")\nlocal n = 1\nloadBackground("bg.png", 0)\n'
-                'drawBackground(0)\nlocal name = "bg" .. n .. ".png"\nlocal pattern = string.format("%s.png", name)\n'
+                'drawBackground(640, 360, 1, 0)\nlocal name = "bg" .. n .. ".png"\nlocal pattern = string.format("%s.png", name)\n'
                 'function EventLoop()\n    bump(1)\n    if score > 3 then loadScript("chapter2.lua") end\nend\n',
     "chapter2.lua": "function EventLoop()\n    drawText(\"The end\", 10, 10, 20, {r = 255, g = 255, b = 255, a = 255})\nend\n",
 }

@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 import harness
+import test_command_line
 import test_demo
 import tour
 
@@ -126,6 +127,63 @@ class Package(unittest.TestCase):
         self.assertEqual(proc.stdout, "")
         self.assertIn("not installed: liblua5.3-0 libvlc5\n", proc.stderr)
         self.assertIn("sudo apt-get install liblua5.3-0 libvlc5", proc.stderr)
+
+
+@unittest.skipIf(cache_value("EMAKI_SANITIZE") == "ON" or cache_value("EMAKI_TSAN") == "ON",
+                 "packaging is tested with the plain build")
+class PackedFiles(unittest.TestCase):
+    """What goes into game/: the game's files, not what lies beside them;
+    links packed as the files they point to, or refused."""
+
+    def pack(self, tmp, extra_links=()):
+        # A folder whose name starts with a dash: no name may be read as an option.
+        root = os.path.join(tmp, "-game")
+        content = dict(test_command_line.CLEAN)
+        content.update(harness.default_assets())
+        content.update(test_command_line.CLEAN_ASSETS)
+        content.update({"screenshot000.png": harness.png(2, 2), "notes.txt~": "x", "#game.lua#": "x",
+                        "game.lua.bak": "x", "saves/slot1.sav": "x", "art/.cache": "x", "-dash.txt": "kept"})
+        for name, data in content.items():
+            path = os.path.join(root, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data.encode() if isinstance(data, str) else data)
+        os.makedirs(os.path.join(tmp, "outside"), exist_ok=True)
+        with open(os.path.join(tmp, "outside", "theme.wav"), "wb") as f:
+            f.write(harness.wav(0.05))
+        os.symlink(os.path.join(tmp, "outside", "theme.wav"), os.path.join(root, "theme.wav"))
+        os.symlink("bg.png", os.path.join(root, "bg-copy.png"))
+        for name, target in extra_links:
+            os.symlink(target, os.path.join(root, name))
+        env = dict(os.environ, EMAKI_BUILD_DIR=BUILD)
+        proc = subprocess.run([os.path.join(SOURCE, "scripts", "package"), "-game", "out.tar.gz"], cwd=tmp, env=env,
+                              capture_output=True, text=True, timeout=300)
+        return proc, os.path.join(tmp, "out.tar.gz")
+
+    def test_only_the_game_is_packed_and_links_become_files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            proc, archive = self.pack(tmp)
+            self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
+            self.assertIn("package: left out, not part of the game: #game.lua# game.lua.bak notes.txt~ saves "
+                          "screenshot000.png\n", proc.stdout)
+            self.assertIn("package: warning: theme.wav is a link to %s, outside the game folder: packed as a copy"
+                          " of that file" % os.path.realpath(os.path.join(tmp, "outside", "theme.wav")), proc.stderr)
+            with tarfile.open(archive) as tar:
+                members = {m.name[len("-game/game/"):]: m for m in tar.getmembers() if m.name.startswith("-game/game/")}
+        files = sorted(name for name, m in members.items() if not m.isdir())
+        self.assertEqual(files, sorted(["conf/settings.conf", "menu.lua", "common.lua", "game.lua", "chapter2.lua",
+                                        "box.png", "circle.png", "icon.png", "bg.png", "title.wav", "font.ttf",
+                                        "-dash.txt", "theme.wav", "bg-copy.png"]))
+        self.assertTrue(all(m.isfile() for name, m in members.items() if name in ("theme.wav", "bg-copy.png")))
+
+    def test_links_to_an_outside_folder_or_to_nothing_stop_the_packing(self):
+        for name, target, message in [("shared", "/usr/share", "is a link to the folder /usr/share, outside the game"),
+                                      ("gone.png", "missing.png", "is a link to ")]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                proc, archive = self.pack(tmp, [(name, target)])
+                self.assertEqual(proc.returncode, 1, proc.stdout + proc.stderr)
+                self.assertIn("package: error: %s %s" % (name, message), proc.stderr)
+                self.assertFalse(os.path.exists(archive))
 
 
 if __name__ == "__main__":

@@ -219,6 +219,67 @@ TEST(CheckTest, SettingsLinesTheEngineDoesNotRead)
     }
 }
 
+// What --check says about the scripts of a game: game.lua (run by the
+// engine), lib.lua (only included by it).
+std::vector<Found> scriptFindings(const std::string &game, const std::string &lib = "return {}\n")
+{
+    const GameFolder folder({{"conf/settings.conf", CHECK_SETTINGS}, {"game.lua", game}, {"lib.lua", lib},
+                             {"menu.lua", "function EventLoop() end\n"}, {"icon.png", ""}, {"circle.png", ""},
+                             {"box.png", ""}, {"font.ttf", ""}, {"a.png", ""}});
+    std::vector<Found> found;
+    for (const CheckProblem &p : checkGame(folder.root).problems)
+        if (p.file == "game.lua" || p.file == "lib.lua") found.push_back({p.line, p.file + ": " + p.message, p.warning});
+    return found;
+}
+
+// Literal arguments the fifty functions would refuse (an error at run time)
+// or draw otherwise than meant (a warning); values that are not literals,
+// or that a condition picks, are left alone.
+TEST(CheckTest, LiteralArgumentsOfTheEngineFunctions)
+{
+    const std::string game = "dofile('lib.lua')\n"
+                             "local tex = loadTexture('a.png')\n"
+                             "function EventLoop()\n"
+                             "    drawText('hi', 10, 10, 20, {r = 255, g = 255, b = 255})\n"       // 4
+                             "    drawText('hi', 'abc', 10.5, 20, 'red')\n"                       // 5
+                             "    drawTexture(tex, 1, 2, {255, 0, 0, 255})\n"                     // 6
+                             "    drawTexture('a.png', 1, 2)\n"                                   // 7
+                             "    setGameState()\n"                                               // 8
+                             "    drawCharacter(1, 2, 1, 0, {r = 1})\n"                           // 9: no a is fine here
+                             "    drawCharacter(1, 2, 1, 0, 'x')\n"                               // 10
+                             "    moveCamera(1, 2, nil, 3)\n"                                     // 11
+                             "    drawText('x', 1, 2, 20, tex and {a = 1} or nil)\n"              // 12
+                             "    drawText(12, '640', ' 7 ', nil, {r = 1, g = 2, b = 3, a = 4})\n" // 13
+                             "    drawText('x', 1, 2, 20, colour)\n"                              // 14
+                             "    myDraw(1, 'x')\n"                                               // 15
+                             "end\n";
+    const std::string raises = ": it raises an error";
+    const std::vector<Found> expected = {
+        {4, "game.lua: drawText: the colour (argument #5) has no a; a missing field counts as 0, so it draws nothing: "
+            "add a = 255", true},
+        {5, "game.lua: drawText: argument #2 is the string \"abc\", not an integer" + raises, false},
+        {5, "game.lua: drawText: argument #3 is the number 10.5, which has no integer representation" + raises, false},
+        {5, "game.lua: drawText: argument #5 is the string \"red\", not a colour table {r =, g =, b =, a =}: it draws "
+            "in white", true},
+        {6, "game.lua: drawTexture: the colour (argument #4) gives its values without names; missing fields count as 0, "
+            "so it draws nothing: write {r =, g =, b =, a =}", true},
+        {7, "game.lua: drawTexture: argument #1 is the string \"a.png\", not a texture from loadTexture" + raises, false},
+        {8, "game.lua: setGameState takes 1 argument, this call gives 0" + raises, false},
+        {10, "game.lua: drawCharacter: argument #5 is the string \"x\", not a colour table" + raises, false},
+    };
+    EXPECT_EQ(scriptFindings(game, "colour = {r = 1}\nfunction myDraw() end\n"), expected);
+}
+
+// A script the engine runs without an EventLoop logs an error every frame;
+// one that an included file gives it, or a file only included, is fine.
+TEST(CheckTest, AScriptTheEngineRunsDefinesEventLoop)
+{
+    const std::string warning = "no EventLoop is defined: the engine calls it every frame, and logs \"Error in "
+                                "EventLoop: ...attempt to call undefined function: EventLoop\" each time";
+    EXPECT_EQ(scriptFindings("x = 1\n"), (std::vector<Found>{{1, "game.lua: " + warning, true}}));
+    EXPECT_EQ(scriptFindings("dofile('lib.lua')\n", "function EventLoop() end\n"), std::vector<Found>{});
+}
+
 // The engine's loader passes over a byte-order mark and a "#!" first line;
 // --check compiles the same text, with the same line numbers.
 TEST(CheckTest, ScriptTextAsTheLoaderReadsIt)
