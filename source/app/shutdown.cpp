@@ -25,6 +25,7 @@
 #include "scripts/lua.h"
 #include "system/abstraction.h"
 #include "system/input.h"
+#include "system/notices.h"
 #include "variables/variables.h"
 
 void unloadResourcesLogic()
@@ -82,4 +83,5 @@ void resetEngine()
     resetPressCooldown();
     resetScriptHost();
     resetDevScreen();
+    resetNotices();
 }

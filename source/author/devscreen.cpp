@@ -7,6 +7,7 @@
 #include "graphics/pacing.h"
 #include "scripts/lua.h"
 #include "system/abstraction.h"
+#include "system/notices.h"
 
 #include <raylib.h>
 
@@ -21,8 +22,19 @@ constexpr int KEY_CODE_F5 = 294;
 constexpr int KEY_CODE_ESCAPE = 256;
 constexpr const char *RELOAD_HINT = "F5 reload \xC2\xB7 Esc quit";
 
-// The message the overlay showed last, so that a new one is logged once.
-std::string overlayLogged;
+// The EventLoop errors since the script started, each distinct message once
+// with how often it came (the latest last), and the messages already logged.
+struct RepeatedError {
+    std::string message;
+    unsigned long count = 0;
+};
+std::vector<RepeatedError> eventLoopErrors;
+unsigned long errorsCounted = 0;
+std::vector<std::string> errorsLogged;
+constexpr size_t MAX_DISTINCT_ERRORS = 64;
+
+// How many of the missed loads have had their "dev: " line.
+size_t missedLoadsLogged = 0;
 
 // Set when the error screen took an F5 press: raylib reports the press until
 // its next poll of input, and the frame loop must not take it a second time.
@@ -33,7 +45,10 @@ bool reloadKeyTaken = false;
 void resetDevScreen()
 {
     devMode = false;
-    overlayLogged.clear();
+    eventLoopErrors.clear();
+    errorsCounted = 0;
+    errorsLogged.clear();
+    missedLoadsLogged = 0;
     reloadKeyTaken = false;
 }
 
@@ -126,32 +141,96 @@ bool devReloadPressed(const char *path)
     return true;
 }
 
+namespace {
+
+// Counts the errors of the frames since the last call under their messages:
+// EventLoop runs once a frame, so what came since is the latest message's.
+void countEventLoopErrors()
+{
+    if (scriptErrors.eventLoopErrors < errorsCounted) {
+        eventLoopErrors.clear(); // a new script: its own count
+        errorsCounted = 0;
+    }
+    const unsigned long added = scriptErrors.eventLoopErrors - errorsCounted;
+    errorsCounted = scriptErrors.eventLoopErrors;
+    if (added == 0) return;
+    const std::string &message = scriptErrors.eventLoopError;
+    auto same = std::find_if(eventLoopErrors.begin(), eventLoopErrors.end(),
+                             [&](const RepeatedError &e) { return e.message == message; });
+    RepeatedError entry{message, 0};
+    if (same != eventLoopErrors.end()) {
+        entry = *same;
+        eventLoopErrors.erase(same);
+    } else if (eventLoopErrors.size() >= MAX_DISTINCT_ERRORS) {
+        eventLoopErrors.erase(eventLoopErrors.begin());
+    }
+    entry.count += added;
+    eventLoopErrors.push_back(std::move(entry));
+    if (errorsLogged.size() < MAX_DISTINCT_ERRORS &&
+        std::find(errorsLogged.begin(), errorsLogged.end(), message) == errorsLogged.end()) {
+        errorsLogged.push_back(message);
+        debugWriteln("dev: EventLoop error shown in the window: ", message);
+    }
+}
+
+std::string times(unsigned long count) { return std::to_string(count) + (count == 1 ? " time" : " times"); }
+
+// The band at the top: files a load found nothing in.
+void drawMissedLoads(float width, float size, float pad)
+{
+    const std::vector<MissedLoad> &missed = missedLoads();
+    for (; missedLoadsLogged < missed.size(); missedLoadsLogged++) {
+        const MissedLoad &entry = missed[missedLoadsLogged];
+        debugWriteln("dev: shown in the window: ", entry.kind, " ", entry.path, " could not be loaded");
+    }
+    if (missed.empty()) return;
+    constexpr size_t SHOWN = 4;
+    std::vector<std::string> lines;
+    for (size_t k = missed.size() > SHOWN ? missed.size() - SHOWN : 0; k < missed.size(); k++) {
+        const MissedLoad &entry = missed[k];
+        lines.push_back(entry.kind + " " + entry.path + (entry.count > 1 ? " (" + times(entry.count) + ")" : ""));
+    }
+    const size_t more = (missed.size() > SHOWN ? missed.size() - SHOWN : 0) + missedLoadsNotKept();
+    const float band = pad * 2 + size * 1.3f * static_cast<float>(lines.size() + 1 + (more ? 1 : 0));
+    DrawRectangleRec(Rectangle{0, 0, width, band}, Color{0, 0, 0, 200});
+    float y = pad;
+    drawLine("Could not be loaded (missing or unreadable):", pad, y, size, Color{255, 200, 80, 255});
+    for (const std::string &line : lines) {
+        y += size * 1.3f;
+        drawLine(wrap(line, width - 2 * pad, size, 1).front(), pad, y, size, Color{255, 255, 255, 255});
+    }
+    if (more) drawLine("and " + std::to_string(more) + " more", pad, y + size * 1.3f, size, Color{180, 180, 180, 255});
+}
+
+} // namespace
+
 void drawDevOverlay()
 {
     if (!devMode) return;
     reloadKeyTaken = false; // this frame's end polls input anew
-    if (scriptErrors.eventLoopErrors == 0) {
-        overlayLogged.clear();
-        return;
-    }
-    const std::string &message = scriptErrors.eventLoopError;
-    if (message != overlayLogged) {
-        overlayLogged = message;
-        debugWriteln("dev: EventLoop error shown in the window: ", message);
-    }
     const float width = static_cast<float>(GetScreenWidth());
     const float height = static_cast<float>(GetScreenHeight());
     const float size = fontSize() * 0.8f;
     const float pad = size * 0.6f;
-    const std::vector<std::string> lines = wrap(message, width - 2 * pad, size, 3);
-    const float band = pad * 2 + size * 1.3f * static_cast<float>(lines.size() + 1);
+    drawMissedLoads(width, size, pad);
+    countEventLoopErrors();
+    if (scriptErrors.eventLoopErrors == 0 || eventLoopErrors.empty()) return;
+    const RepeatedError &latest = eventLoopErrors.back();
+    const std::vector<std::string> lines = wrap(latest.message, width - 2 * pad, size, 3);
+    const bool others = eventLoopErrors.size() > 1;
+    const float band = pad * 2 + size * 1.3f * static_cast<float>(lines.size() + 1 + (others ? 1 : 0));
     DrawRectangleRec(Rectangle{0, height - band, width, band}, Color{0, 0, 0, 200});
     float y = height - band + pad;
-    drawLine("Error in EventLoop (" + std::to_string(scriptErrors.eventLoopErrors) +
-                 (scriptErrors.eventLoopErrors == 1 ? " time" : " times") + ") - F5 reload",
-             pad, y, size, Color{255, 120, 100, 255});
+    drawLine("Error in EventLoop (" + times(latest.count) + ") - F5 reload", pad, y, size, Color{255, 120, 100, 255});
     for (const std::string &line : lines) {
         y += size * 1.3f;
         drawLine(line, pad, y, size, Color{255, 255, 255, 255});
+    }
+    if (others) {
+        unsigned long count = 0;
+        for (size_t k = 0; k + 1 < eventLoopErrors.size(); k++) count += eventLoopErrors[k].count;
+        drawLine("and " + std::to_string(eventLoopErrors.size() - 1) + " other error" +
+                     (eventLoopErrors.size() > 2 ? "s" : "") + " (" + times(count) + ")",
+                 pad, y + size * 1.3f, size, Color{180, 180, 180, 255});
     }
 }

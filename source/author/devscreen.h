@@ -30,9 +30,11 @@ DevChoice showScriptError();
 // line "dev: reloading <path>".
 bool devReloadPressed(const char *path);
 
-// With devMode and an EventLoop error since the script started: draws the
-// overlay (inside a frame, in window space) and writes a "dev: " line when
-// its message is new.
+// With devMode, inside a frame, in window space: a band at the top naming
+// the files a load found nothing in (system/notices), each once with a
+// count, and one at the bottom with the latest EventLoop error since the
+// script started and how often it came (other messages counted apart).
+// Writes one "dev: " line for each file and each distinct message, once.
 void drawDevOverlay();
 
 // The error text split for the screen: "file:line" (empty when the text has

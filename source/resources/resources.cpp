@@ -4,6 +4,7 @@
 #include "resources/filecheck.h"
 #include "resources/imagecache.h"
 #include "system/abstraction.h"
+#include "system/notices.h"
 
 #include <cstdlib>
 
@@ -37,6 +38,7 @@ Texture loadTextureFile(const char *path)
         UnloadImage(image);
     }
     endImageLoadTiming();
+    if (texture.id == 0) noteMissedLoad("image", path);
     return trackTexture(texture);
 }
 
@@ -49,9 +51,10 @@ Texture loadSmoothTextureFile(const char *path)
 
 Image loadImageFile(const char *path)
 {
-    if (!imageFileUsable(path)) return Image{};
-    Image image;
-    return takePredictedImage(path, image) ? image : LoadImage(path);
+    Image image{};
+    if (imageFileUsable(path) && !takePredictedImage(path, image)) image = LoadImage(path);
+    if (image.data == nullptr) noteMissedLoad("image", path);
+    return image;
 }
 
 Texture trackTexture(Texture texture)
@@ -92,12 +95,16 @@ bool fontHeld(const Font &font) { return font.texture.id != 0 || font.glyphs != 
 Font loadFontFile(const char *path)
 {
     // raylib's built-in font, as raylib gives for a font file it cannot load.
-    return fontFileUsable(path) ? trackFont(LoadFont(path)) : GetFontDefault();
+    const Font font = fontFileUsable(path) ? trackFont(LoadFont(path)) : GetFontDefault();
+    if (font.texture.id == GetFontDefault().texture.id) noteMissedLoad("font", path);
+    return font;
 }
 
 Font loadFontFileEx(const char *path, int fontSize, const int *codepoints, int codepointCount)
 {
-    return fontFileUsable(path) ? trackFont(LoadFontEx(path, fontSize, codepoints, codepointCount)) : Font{};
+    const Font font = fontFileUsable(path) ? trackFont(LoadFontEx(path, fontSize, codepoints, codepointCount)) : Font{};
+    if (!fontHeld(font)) noteMissedLoad("font", path);
+    return font;
 }
 
 void releaseFont(Font &font)
@@ -134,9 +141,12 @@ Music loadMusicFile(const char *path)
     // the start at the end: a file with no frames to read never fills one.
     // raylib's WAV reader keeps to the frames a file cut short holds.
     FileCheck check = checkSoundFile(path);
-    if (!fileUsable(check, "Music", path)) return Music{};
-    Music music = LoadMusicStream(path);
-    if (!musicHeld(music)) sayUndecoded(check, "Music", path);
+    Music music{};
+    if (fileUsable(check, "Music", path)) {
+        music = LoadMusicStream(path);
+        if (!musicHeld(music)) sayUndecoded(check, "Music", path);
+    }
+    if (!musicHeld(music)) noteMissedLoad("music", path);
     return music;
 }
 
@@ -163,9 +173,12 @@ Sound loadSoundFile(const char *path)
     // A sound with no frames divides by zero on the audio thread: such a file
     // is refused. raylib's WAV reader keeps to the frames a file cut short holds.
     FileCheck check = checkSoundFile(path);
-    if (!fileUsable(check, "Sound", path)) return Sound{};
-    Sound sound = LoadSound(path);
-    if (!soundHeld(sound)) sayUndecoded(check, "Sound", path);
+    Sound sound{};
+    if (fileUsable(check, "Sound", path)) {
+        sound = LoadSound(path);
+        if (!soundHeld(sound)) sayUndecoded(check, "Sound", path);
+    }
+    if (!soundHeld(sound)) noteMissedLoad("sound", path);
     return sound;
 }
 

@@ -3,6 +3,10 @@
 #include "author/check.h"
 #include "author/commandline.h"
 #include "author/devscreen.h"
+#include "resources/resources.h"
+#include "scripts/lua.h"
+#include "support/engine_fixture.h"
+#include "support/fake_raylib.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +295,71 @@ TEST(CheckTest, ScriptTextAsTheLoaderReadsIt)
     const ScriptFacts both = analyseScript("\xEF\xBB\xBF# comment\n\nif\n");
     EXPECT_FALSE(both.compiles);
     EXPECT_EQ(both.errorLine, 4);
+}
+
+class DevOverlayTest : public EngineTest {
+protected:
+    // The texts the overlay drew in one frame, and the lines it logged.
+    std::vector<std::string> frame(std::vector<std::string> *logged = nullptr)
+    {
+        fake::state().calls.clear();
+        const std::string out = captureStdout(drawDevOverlay);
+        if (logged) *logged = logLines(out);
+        std::vector<std::string> texts;
+        for (const fake::Call &c : fake::callsNamed("DrawTextEx")) texts.push_back(c.text);
+        return texts;
+    }
+    static bool has(const std::vector<std::string> &texts, const std::string &text)
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+};
+
+// What a player would only miss: a file that loads as nothing, named in the
+// window once with a count, with one console line.
+TEST_F(DevOverlayTest, FilesThatLoadedAsNothingAreNamedOnceWithACount)
+{
+    devMode = true;
+    fake::state().failLoads = {"bg/missing.png", "click.wav"};
+    captureStdout([] {
+        Texture a = loadTextureFile("bg/missing.png");
+        Texture b = loadTextureFile("bg/missing.png");
+        Texture c = loadTextureFile("bg/there.png");
+        Sound s = loadSoundFile("click.wav");
+        releaseTexture(a);
+        releaseTexture(b);
+        releaseTexture(c);
+        releaseSound(s);
+    });
+    std::vector<std::string> logged;
+    std::vector<std::string> texts = frame(&logged);
+    EXPECT_TRUE(has(texts, "image bg/missing.png (2 times)")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(texts, "sound click.wav"));
+    EXPECT_EQ(logged, (std::vector<std::string>{"dev: shown in the window: image bg/missing.png could not be loaded",
+                                                "dev: shown in the window: sound click.wav could not be loaded"}));
+    frame(&logged);
+    EXPECT_TRUE(logged.empty());
+
+    devMode = false; // without --dev nothing is drawn
+    EXPECT_TRUE(frame().empty());
+}
+
+// An EventLoop error repeated every frame is shown once, with its count;
+// two errors taking turns are counted apart and each logged once.
+TEST_F(DevOverlayTest, RepeatedEventLoopErrorsAreCountedByMessage)
+{
+    devMode = true;
+    std::vector<std::string> logged, all, texts;
+    for (const char *message : {"a.lua:1: A", "a.lua:1: A", "a.lua:2: B", "a.lua:1: A", "a.lua:2: B", "a.lua:1: A"}) {
+        scriptErrors.eventLoopError = message;
+        scriptErrors.eventLoopErrors++;
+        texts = frame(&logged);
+        all.insert(all.end(), logged.begin(), logged.end());
+    }
+    EXPECT_EQ(all, (std::vector<std::string>{"dev: EventLoop error shown in the window: a.lua:1: A",
+                                             "dev: EventLoop error shown in the window: a.lua:2: B"}));
+    EXPECT_TRUE(has(texts, "Error in EventLoop (4 times) - F5 reload")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(texts, "and 1 other error (2 times)"));
 }
 
 TEST(DevScreenTest, ErrorTextSplitsAtItsPlace)
