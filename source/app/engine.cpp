@@ -17,6 +17,7 @@
 #include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
+#include "scripts/nextscript.h"
 #include "system/abstraction.h"
 #include "system/config.h"
 #include "variables/variables.h"
@@ -96,9 +97,8 @@ void startUp()
     // While the window opens, workers decode what the menu and the first
     // game script name, and the dialog images, in the order they are used.
     startImagePrediction();
-    predictScriptImages(systemSettings.menuScriptPath);
-    predictImageFiles({systemSettings.dialogBoxEndIndicator, systemSettings.dialogBoxBackground}, "", false);
-    predictScriptImages(systemSettings.scriptPath);
+    predictFirstScripts(systemSettings.menuScriptPath, systemSettings.dialogBoxEndIndicator,
+                        systemSettings.dialogBoxBackground, systemSettings.scriptPath);
 
     SetExitKey(0);
     Image icon = loadImageFile(systemSettings.iconPath.c_str());

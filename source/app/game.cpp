@@ -12,10 +12,11 @@
 #include "player/autoskip.h"
 #include "player/backlog.h"
 #include "player/lasting.h"
-#include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "scripts/lua.h"
+#include "scripts/nextscript.h"
 #include "system/abstraction.h"
+#include "system/input.h"
 #include "variables/variables.h"
 
 #include <string>
@@ -34,9 +35,7 @@ void gameInit()
         return;
     }
     debugWriteln("Game initializing.");
-    // A chain the menu script asked for never runs.
-    if (luaExec != systemSettings.scriptPath) dropImagePredictions(luaExec);
-    luaExec = systemSettings.scriptPath;
+    startGameScripts(systemSettings.scriptPath);
 }
 
 void writeScriptStopLine(int result)
@@ -50,12 +49,6 @@ void resetAllScriptValues()
     debugWriteln("Resetting all values!");
     forgetDialogAnswer();
     clearLayers();
-}
-
-bool windowCloseRequested()
-{
-    if (WindowShouldClose()) closeRequested = true;
-    return closeRequested;
 }
 
 void gameFrame()
@@ -78,7 +71,7 @@ void gameFrame()
     backlogScreenFrame();
     flushLastingValues();
     drawDevOverlay();
-    if (currentGameState != GAME_STATE_GAME || luaReload) endHandOverFrame();
+    if (currentGameState != GAME_STATE_GAME || scriptDue()) endHandOverFrame();
     else endFrame();
 }
 
@@ -88,17 +81,17 @@ void runGamePhase()
     if (currentGameState == GAME_STATE_EXIT) return;
 
     while (!windowCloseRequested()) {
-        if (devReloadPressed(luaExec.c_str())) luaReload = true;
-        if (luaReload) {
-            // Cleared before the script runs, so that a loadScript made by its
+        if (devReloadPressed(nextScriptPath().c_str())) markScriptDue();
+        if (scriptDue()) {
+            // Taken before the script runs, so that a loadScript made by its
             // top-level code chains at the next frame instead of being lost.
-            luaReload = false;
+            const std::string &path = takeNextScript();
             resetAllScriptValues();
-            int result = luaInit(luaExec.c_str());
+            int result = luaInit(path.c_str());
             // With --dev the author sees the error and may fix the script and
             // run it again.
             if (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) {
-                luaReload = true;
+                markScriptDue();
                 continue;
             }
             if (result != EXIT_OK) {

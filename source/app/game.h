@@ -12,9 +12,6 @@ void writeScriptStopLine(int result);
 // Clears the layers before a game script is (re)loaded.
 void resetAllScriptValues();
 
-// True when the window has been asked to close (now or during a video).
-bool windowCloseRequested();
-
 // The game phase: gameInit, then game frames until a close request, a failed
 // script load or a state change made by the game script.
 void runGamePhase();

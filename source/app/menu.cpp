@@ -13,9 +13,12 @@
 #include "graphics/clear.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
+#include "graphics/playback.h"
 #include "player/lasting.h"
 #include "scripts/lua.h"
+#include "scripts/nextscript.h"
 #include "system/abstraction.h"
+#include "system/input.h"
 #include "variables/variables.h"
 
 #include <string>
@@ -23,7 +26,7 @@
 void helloScreen()
 {
     debugWriteln("hello screen showing");
-    videoFinished = true;
+    markNoVideoPlaying();
 }
 
 void menuFrame()
@@ -47,7 +50,7 @@ int showMainMenu()
 {
     // A close request kept from the game phase (one made during a video while
     // the script returned to the menu) is not held against the menu.
-    closeRequested = false;
+    forgetCloseRequest();
     const char *path = systemSettings.menuScriptPath.c_str();
     int result = luaInit(path);
     for (;;) {
@@ -58,7 +61,7 @@ int showMainMenu()
             currentGameState = GAME_STATE_EXIT;
             return result;
         }
-        luaReload = false;
+        clearScriptDue();
         while (currentGameState == GAME_STATE_MENU && !windowCloseRequested() && !devReloadPressed(path)) menuFrame();
         // Closed: the state loop shuts down as after setGameState(3).
         if (currentGameState == GAME_STATE_MENU && closeRequested) currentGameState = GAME_STATE_EXIT;
@@ -68,6 +71,6 @@ int showMainMenu()
 
     debugWriteln("menu assets unloading");
     unloadMusic();
-    luaReload = true;
+    markScriptDue();
     return EXIT_OK;
 }

@@ -2,6 +2,7 @@
 #include "dialogs/dialogtext.h"
 
 #include "graphics/fonttext.h"
+#include "system/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,19 +33,6 @@ DialogPageText splitDialogPage(std::string_view page)
 // Revealed prefix
 //----------------------------------------------------------------------------
 
-namespace {
-
-// Length of the UTF-8 sequence a lead byte opens (1 for anything else).
-size_t sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-} // namespace
-
 size_t revealedLength(std::string_view text, float progress)
 {
     // Not-a-number and negative progress reveal nothing.
@@ -57,8 +45,8 @@ size_t revealedLength(std::string_view text, float progress)
     // the cut falls in; malformed text is cut where it is.
     for (size_t back = 1; back <= 3 && back <= n; ++back) {
         unsigned char c = static_cast<unsigned char>(text[n - back]);
-        if ((c & 0xC0) == 0x80) continue;
-        return sequenceLength(c) > back ? n - back : n;
+        if (isUtf8Tail(c)) continue;
+        return utf8LeadLength(c) > back ? n - back : n;
     }
     return n;
 }
@@ -107,29 +95,13 @@ size_t measuredWordLimit(float width, float fontSize, float spacing)
 
 namespace {
 
-// The code point at i and its length, read as raylib reads it (a byte that
-// starts no well-formed sequence is one character of its own), never past
-// the end of the text.
+// The code point at i and its length, never read past the end of the text.
 int codepointAt(std::string_view text, size_t i, size_t *length)
 {
-    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    const auto tail = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    const unsigned lead = byte(i);
-    *length = 1;
-    if ((lead & 0xF8) == 0xF0 && tail(i + 1) && tail(i + 2) && tail(i + 3)) {
-        *length = 4;
-        return static_cast<int>(((lead & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
-                                (byte(i + 3) & 0x3F));
-    }
-    if ((lead & 0xF0) == 0xE0 && tail(i + 1) && tail(i + 2)) {
-        *length = 3;
-        return static_cast<int>(((lead & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F));
-    }
-    if ((lead & 0xE0) == 0xC0 && tail(i + 1)) {
-        *length = 2;
-        return static_cast<int>(((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F));
-    }
-    return (lead & 0x80) == 0 ? static_cast<int>(lead) : 0x3F;
+    int size = 1;
+    const int cp = readUtf8(reinterpret_cast<const unsigned char *>(text.data()) + i, text.size() - i, &size);
+    *length = static_cast<size_t>(size);
+    return cp;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 
 #include "resources/imagecache.h"
+#include "resources/predictionowner.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 
@@ -82,7 +83,7 @@ std::vector<Texture> loadAnimationFramesUI(const std::string &directory, const s
     // The frames are decoded side by side on the prediction workers (and
     // here) and uploaded in order below; whatever is left over, if the
     // sequence changes meanwhile, is dropped.
-    const std::string owner = "\x01animation " + directory + "/" + baseName;
+    const std::string owner = animationFramesOwner(directory, baseName);
     if (imagePredictionRunning()) {
         std::vector<std::string> paths;
         for (int number = 1; number <= MAX_UI_FRAMES; number++) {

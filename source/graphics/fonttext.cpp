@@ -11,6 +11,7 @@
 #include "resources/filecheck.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
+#include "system/utf8.h"
 
 #include <cstdint>
 #include <map>
@@ -75,30 +76,6 @@ std::vector<unsigned char> startupFile;
 //----------------------------------------------------------------------------
 // Text and code points
 //----------------------------------------------------------------------------
-
-// raylib's GetCodepointNext, so that malformed text shows the same "?" (a
-// byte that starts no well-formed sequence is 0x3F, one byte long).
-int nextCodepoint(const unsigned char *p, int *size)
-{
-    *size = 1;
-    if ((p[0] & 0xF8) == 0xF0) {
-        if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0x3F;
-        *size = 4;
-        return ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    }
-    if ((p[0] & 0xF0) == 0xE0) {
-        if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0x3F;
-        *size = 3;
-        return ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    }
-    if ((p[0] & 0xE0) == 0xC0) {
-        if ((p[1] & 0xC0) != 0x80) return 0x3F;
-        *size = 2;
-        return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-    }
-    if ((p[0] & 0x80) == 0) return p[0];
-    return 0x3F;
-}
 
 // Code points worth a glyph of their own: no control characters (their width
 // stays the "?" raylib gives them), no surrogates, nothing past Unicode.
@@ -405,7 +382,7 @@ bool lookUpText(FontGlyphs &f, const char *text)
     std::vector<int> pending;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0;) {
         int size = 1;
-        const int cp = nextCodepoint(p, &size);
+        const int cp = readUtf8(p, SIZE_MAX, &size);
         p += size;
         int32_t *slot = slotOf(f, cp);
         if (*slot == SLOT_UNKNOWN) {
@@ -445,7 +422,7 @@ Vector2 measureGlyphs(FontGlyphs &f, const char *text, float fontSize, float spa
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0;) {
         byteCounter++;
         int size = 1;
-        const int cp = nextCodepoint(p, &size);
+        const int cp = readUtf8(p, SIZE_MAX, &size);
         p += size;
         const GlyphPlace &g = placeOf(f, cp);
         if (cp != '\n') {
@@ -491,7 +468,7 @@ void drawGlyphs(FontGlyphs &f, const char *text, Vector2 position, float fontSiz
 
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0;) {
         int size = 1;
-        const int cp = nextCodepoint(p, &size);
+        const int cp = readUtf8(p, SIZE_MAX, &size);
         p += size;
         const GlyphPlace &g = placeOf(f, cp);
         if (cp == '\n') {

@@ -10,6 +10,7 @@
 #include "graphics/pacing.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
+#include "system/input.h"
 #include "variables/variables.h"
 
 #include <rlgl.h>
@@ -313,11 +314,13 @@ void playVideoInternal(const char *path)
 
     // raylib reports a close request for one frame only; keep it for the menu
     // or game loop.
-    if (windowClosing) closeRequested = true;
+    if (windowClosing) keepCloseRequest();
 }
 
 void playVideo(const std::string &fileName)
 {
+    // A video finished earlier does not end this one.
+    videoFinished = false;
     std::string path = std::filesystem::current_path().string() + "/" + fileName;
     playVideoInternal(path.c_str());
 }
@@ -327,3 +330,5 @@ std::string videoLibraryVersion()
     const char *vlc = libvlc_get_version();
     return std::string("libVLC ") + (vlc ? vlc : "?");
 }
+
+void markNoVideoPlaying() { videoFinished = true; }

@@ -1,6 +1,8 @@
 // resources.imagecache: images decoded ahead of time on worker threads.
 #include "resources/imagecache.h"
 
+#include "resources/predictionowner.h"
+
 #include "system/abstraction.h"
 #include "system/platform.h"
 #include "resources/filecheck.h"
@@ -379,7 +381,7 @@ void predictScriptImages(const std::string &scriptPath)
         std::ifstream in(scriptPath, std::ios::binary);
         if (!in) return;
         std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        predictImages(*engineCache, predictedImageNames(source), scriptPath);
+        predictImages(*engineCache, predictedImageNames(source), scriptImagesOwner(scriptPath));
     } catch (const std::exception &) {
         // Unreadable, or out of memory: the script's images load as they come.
     }

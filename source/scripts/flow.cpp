@@ -1,8 +1,8 @@
 // scripts: the functions that steer the engine itself.
 #include "scripts/flow.h"
 
-#include "resources/imagecache.h"
 #include "scripts/lua.h"
+#include "scripts/nextscript.h"
 
 #include "scripts/stateguard.h"
 #include "variables/variables.h"
@@ -15,13 +15,7 @@ int luaL_loadScript(lua_State *state)
     size_t len = 0;
     const char *path = checkPath(state, 1, &len);
     if (scriptStateClosing(state)) return 0;
-    std::string next(path, len);
-    // A chain made twice before the switch: the first one never runs.
-    if (luaReload && luaExec != next) dropImagePredictions(luaExec);
-    luaExec = next;
-    luaReload = true;
-    // Its images are decoded while this frame finishes.
-    predictScriptImages(luaExec);
+    chainScript(std::string(path, len));
     return 0;
 }
 

@@ -11,12 +11,12 @@
 #include "scripts/emaki.h"
 #include "scripts/flow.h"
 #include "scripts/input.h"
+#include "scripts/nextscript.h"
 #include "scripts/scene.h"
 #include "scripts/stateguard.h"
 #include "scripts/textchunks.h"
 #include "scripts/textures.h"
 #include "scripts/video.h"
-#include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -362,7 +362,7 @@ int luaInit(const char *scriptPath)
     const int replacedKB = scriptMemoryKB();
     luaClose();
     // The replaced script's images that it never loaded are let go.
-    if (runningScript != path) dropImagePredictions(runningScript);
+    scriptReplaced(runningScript, path);
     runningScript = path;
     // What is left once the previous script is gone: a long run of scripts
     // shows here whether anything piles up from one to the next.

@@ -15,7 +15,6 @@
 int luaL_playVideo(lua_State *state)
 {
     const char *path = checkPath(state, 1);
-    videoFinished = false;
     try {
         playVideo(path);
     } catch (const std::exception &e) {

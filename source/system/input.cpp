@@ -1,5 +1,7 @@
-// system.input: the press cool-down.
+// system.input: the press cool-down, and the window's close request.
 #include "system/input.h"
+
+#include "variables/variables.h"
 
 #include <raylib.h>
 
@@ -21,3 +23,13 @@ bool acceptPress(bool wentDown)
 }
 
 void resetPressCooldown() { lastKeyPressTime = 0.0f; }
+
+void keepCloseRequest() { closeRequested = true; }
+
+bool windowCloseRequested()
+{
+    if (WindowShouldClose()) closeRequested = true;
+    return closeRequested;
+}
+
+void forgetCloseRequest() { closeRequested = false; }
