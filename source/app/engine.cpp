@@ -84,15 +84,9 @@ void fitWindowIcon(Image &icon, const std::string &path)
 
 void startUp()
 {
-    systemSettings = loadSettingsFromConfigFile("conf/settings.conf");
-    baseWidth = static_cast<float>(systemSettings.defaultScreenWidth);
-    baseHeight = static_cast<float>(systemSettings.defaultScreenHeight);
-    int W = systemSettings.screenWidth;
-    int H = systemSettings.screenHeight;
-    float scaleX = static_cast<float>(W) / baseWidth;
-    float scaleY = static_cast<float>(H) / baseHeight;
-    scale = scaleX < scaleY ? scaleX : scaleY;
-    debugWriteln("scale: ", scale);
+    startSettings("conf/settings.conf");
+    const int W = systemSettings.screenWidth;
+    const int H = systemSettings.screenHeight;
 
     // While the window opens, workers decode what the menu and the first
     // game script name, and the dialog images, in the order they are used.

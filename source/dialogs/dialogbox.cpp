@@ -50,15 +50,18 @@ void resetDialogBox()
     ++dialogGeneration;
 }
 
-void openDialog(std::vector<std::string> pages, std::vector<std::string> labels)
+void openDialog(DialogOpening opening)
 {
-    messageGlobal.swap(pages);
-    choices.swap(labels);
+    messageGlobal.swap(opening.pages);
+    choices.swap(opening.labels);
     ++dialogOpenings;
     const long long n = static_cast<long long>(choices.size());
     if (n > 0 && (selectedChoice < 0 || selectedChoice >= n)) selectedChoice = 0;
     showDialog = true;
     ++dialogGeneration;
+    dialogCharactersPerSecond = 0.0f;
+    if (opening.setsAnswerPage) choicePage = opening.answerPage;
+    if (opening.setsTypingSpeed) typingSpeed = opening.typingSpeed;
 }
 
 namespace {

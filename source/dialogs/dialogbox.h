@@ -26,12 +26,23 @@ extern float circleRotationAngle;   // end indicator, degrees in [0, 360)
 // The four back to their start values (0, 0, false, 0).
 void resetDialogBox();
 
-// Opens the dialog with these pages and choices in place of the ones held (as
-// dialogBox does, after its arguments were checked). The page index, progress
-// and completion stay as they are. An answer outside the new choices goes
-// back to 0, so the answer read is always one of the list shown; with no
-// choices the last answer is kept.
-void openDialog(std::vector<std::string> pages, std::vector<std::string> labels);
+// What a dialogBox call asks for, its arguments checked. The choice page and
+// the typing speed (bytes per frame) change only when the call gives them.
+struct DialogOpening {
+    std::vector<std::string> pages;
+    std::vector<std::string> labels;
+    bool setsAnswerPage = false;
+    int answerPage = 0;
+    bool setsTypingSpeed = false;
+    float typingSpeed = 0.0f;
+};
+
+// Opens the dialog with these pages and choices in place of the ones held.
+// The page index, progress and completion stay as they are. An answer outside
+// the new choices goes back to 0, so the answer read is always one of the list
+// shown; with no choices the last answer is kept. Typing is counted in bytes
+// per frame again (dialogCharactersPerSecond 0).
+void openDialog(DialogOpening opening);
 
 // Draws tex over dest as a nine-slice panel: corners keep their size, edges
 // stretch along their length and the centre both ways. The border is limited

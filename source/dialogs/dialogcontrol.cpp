@@ -76,3 +76,11 @@ void resetDialogControl()
     dialogCharactersPerSecond = 0.0f;
     dialogTypingCarry = 0.0f;
 }
+
+void pauseDialogInput(bool paused) { dialogInputPaused = paused; }
+
+void typeDialogByCharacters(float charactersPerSecond)
+{
+    dialogCharactersPerSecond = charactersPerSecond;
+    dialogTypingCarry = 0.0f;
+}

@@ -46,5 +46,11 @@ size_t advanceByCharacters(std::string_view text, size_t from, long long count);
 // progress in bytes.
 float typeCharacters(std::string_view text, float progress, float seconds);
 
+// The dialog's input held (true) or read again (false).
+void pauseDialogInput(bool paused);
+
+// The open dialog types charactersPerSecond characters a second from now on.
+void typeDialogByCharacters(float charactersPerSecond);
+
 // All four back to their start values.
 void resetDialogControl();

@@ -240,7 +240,7 @@ void showBacklog()
     if (screen.showing) return;
     screen.showing = true;
     screen.pausedBefore = dialogInputPaused;
-    dialogInputPaused = true;
+    pauseDialogInput(true);
     screen.scroll = 0.0f;
     screen.maxScroll = 0.0f;
 }
@@ -249,7 +249,7 @@ void hideBacklog()
 {
     if (!screen.showing) return;
     screen.showing = false;
-    dialogInputPaused = screen.pausedBefore;
+    pauseDialogInput(screen.pausedBefore);
 }
 
 bool backlogShowing() { return screen.showing; }

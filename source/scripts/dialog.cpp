@@ -6,7 +6,6 @@
 #include "scripts/dialog.h"
 
 #include "dialogs/dialogbox.h"
-#include "dialogs/dialogcontrol.h"
 #include "scripts/lua.h"
 #include "scripts/stateguard.h"
 #include "system/abstraction.h"
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,7 +37,10 @@ size_t textBytes(const std::vector<std::string> &list)
 }
 
 // The dialog's texts, as the script memory budget counts them.
-void countDialogTexts() { scriptTextBytes = textBytes(messageGlobal) + textBytes(choices); }
+void countDialogTexts(const DialogOpening &opening)
+{
+    scriptTextBytes = textBytes(opening.pages) + textBytes(opening.labels);
+}
 
 // One of the two text lists of a call: the table at index arg, its raw length
 // and the bytes its texts will take.
@@ -150,11 +153,10 @@ int luaL_dialogBox(lua_State *state)
     const float speed = setsSpeed ? static_cast<float>(luaL_checknumber(state, 4)) : 0.0f;
     checkTextBudget(state, lists, numberTexts);
 
-    openDialog(copyTextList(state, lists[0], numberTexts), copyTextList(state, lists[1], numberTexts));
-    dialogCharactersPerSecond = 0.0f; // bytes per frame, unless the emaki module opens it
-    countDialogTexts();
-    if (setsPage) choicePage = page;
-    if (setsSpeed) typingSpeed = speed;
+    DialogOpening opening{copyTextList(state, lists[0], numberTexts), copyTextList(state, lists[1], numberTexts),
+                          setsPage, page, setsSpeed, speed};
+    countDialogTexts(opening);
+    openDialog(std::move(opening));
     return 0;
 }
 

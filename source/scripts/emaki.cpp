@@ -99,8 +99,7 @@ int moduleDialog(lua_State *state)
     // 0 (no choice page) becomes -1: a page the dialog never reaches.
     lua_pushinteger(state, choicePage - 1);
     lua_call(state, 3, 0);
-    dialogCharactersPerSecond = static_cast<float>(speed);
-    dialogTypingCarry = 0.0f;
+    typeDialogByCharacters(static_cast<float>(speed));
     return luaGuard(state, [&] {
         std::vector<std::string> voices(static_cast<size_t>(voiceCount));
         for (lua_Integer i = 1; i <= voiceCount; ++i) {
@@ -151,7 +150,7 @@ int moduleCloseDialog(lua_State *)
 // pauseDialog([on = true])
 int modulePauseDialog(lua_State *state)
 {
-    dialogInputPaused = optBoolean(state, 1, true);
+    pauseDialogInput(optBoolean(state, 1, true));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "system/config.h"
 
 #include "system/abstraction.h"
+#include "variables/variables.h"
 
 #include <cerrno>
 #include <climits>
@@ -360,4 +361,15 @@ SystemSettings loadSettingsFromConfigFile(const std::string &confName)
     s.screenHeight = readSize("screen_height", confName);
     s.defaultFullscreen = readBool("default_fullscreen", confName);
     return s;
+}
+
+void startSettings(const std::string &confName)
+{
+    systemSettings = loadSettingsFromConfigFile(confName);
+    baseWidth = static_cast<float>(systemSettings.defaultScreenWidth);
+    baseHeight = static_cast<float>(systemSettings.defaultScreenHeight);
+    float scaleX = static_cast<float>(systemSettings.screenWidth) / baseWidth;
+    float scaleY = static_cast<float>(systemSettings.screenHeight) / baseHeight;
+    scale = scaleX < scaleY ? scaleX : scaleY;
+    debugWriteln("scale: ", scale);
 }

@@ -64,6 +64,11 @@ constexpr int MAX_SCREEN_SIZE = 16384;
 // saying so before the settings are read.
 SystemSettings loadSettingsFromConfigFile(const std::string &confName);
 
+// Start-up: reads the settings into systemSettings and sets the design size
+// (baseWidth, baseHeight) and the display scale, the smaller of window ÷
+// design width and height (logged as "scale: "). Throws as above.
+void startSettings(const std::string &confName);
+
 // Strict conversions: an optional sign and digits within 32 bits; true/false in any case.
 bool parseSettingInt(const std::string &text, int &out);
 bool parseSettingBool(const std::string &text, bool &out);

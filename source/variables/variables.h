@@ -1,8 +1,10 @@
 // variables: the engine's whole run-time state.
 //
-// Every area of the engine reads and writes these globals directly; there are
-// no accessors and no events. Records are plain data. A few private globals
-// live in the module that uses them (effects, dialog box, script host).
+// Any module may read these globals directly; each is written by one module,
+// its owner, named above each section, and every other module changes it
+// through the owner's functions. Records are plain data. resetEngineState
+// (below) gives them their start values. A few globals live in the module that
+// owns them (effects, dialog box, script host, sounds, input).
 #pragma once
 
 #include <raylib.h>
@@ -71,26 +73,31 @@ enum GameState {
 //----------------------------------------------------------------------------
 // Engine flow and scripting
 //----------------------------------------------------------------------------
+// currentGameState: the state loop (app/) as a phase ends or fails, and
+// setGameState (scripts/flow).
 extern int currentGameState;
+// luaReload, luaExec: scripts/nextscript (chainScript, takeNextScript, ...).
 extern bool luaReload;
 extern std::string luaExec;
+// L: the script host, scripts/lua (luaInit, luaClose).
 extern lua_State *L;
-extern SystemSettings systemSettings;
 
 // A close request seen by a loop that does not end the game itself (the video
 // player): raylib reports a close request for one frame only, so it is kept
-// here until the game loop sees it.
+// here until the game loop sees it. Written by system/input (keepCloseRequest,
+// windowCloseRequested, forgetCloseRequest).
 extern bool closeRequested;
 
 //----------------------------------------------------------------------------
-// Display scaling
+// Settings and display scaling: system/config (startSettings), at start-up
 //----------------------------------------------------------------------------
+extern SystemSettings systemSettings;
 extern float baseWidth;
 extern float baseHeight;
 extern float scale;
 
 //----------------------------------------------------------------------------
-// Camera
+// Camera: graphics/camera (startCamera, startCameraMove, cameraGlideStep, ...)
 //----------------------------------------------------------------------------
 extern Camera2D camera;
 extern Camera2D oldCamera;
@@ -101,13 +108,13 @@ extern float cameraMoveSpeed;
 extern bool isCameraMoving;
 
 //----------------------------------------------------------------------------
-// Layers
+// Layers: graphics/layers (prepareBackgroundSlot, clearLayers, ...)
 //----------------------------------------------------------------------------
 extern std::vector<TextureEngine> backgroundTextures;
 extern std::vector<TextureEngine> characterTextures;
 
 //----------------------------------------------------------------------------
-// UI frame animation
+// UI frame animation: graphics/effects (loadAnimationUI, unloadAnimationUI, ...)
 //----------------------------------------------------------------------------
 extern std::vector<Texture> framesUI;
 extern bool playAnimation;
@@ -116,7 +123,8 @@ extern int currentFrame;
 extern uint8_t animationAlpha;
 
 //----------------------------------------------------------------------------
-// Dialog box
+// Dialog box: dialogs/ (dialogbox: openDialog, the frame's dialogLogic,
+// loadDialogImages, forgetDialogAnswer; dialogcontrol: closeDialogNow)
 //----------------------------------------------------------------------------
 extern bool showDialog;
 extern std::vector<std::string> messageGlobal;
@@ -130,8 +138,11 @@ extern Texture circle;
 //----------------------------------------------------------------------------
 // Fonts, audio, video
 //----------------------------------------------------------------------------
+// textFont: graphics/scriptdraw (loadStartupTextFont, loadTextFont, ...).
 extern Font textFont;
+// music: audio/music.
 extern Music music;
+// videoFinished: graphics/playback, also from libVLC's event thread.
 extern std::atomic<bool> videoFinished;
 
 //----------------------------------------------------------------------------
