@@ -13,7 +13,7 @@
 #include "graphics/clear.h"
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
-#include "graphics/playback.h"
+#include "graphics/playvideo.h"
 #include "player/lasting.h"
 #include "scripts/lua.h"
 #include "scripts/nextscript.h"

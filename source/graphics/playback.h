@@ -106,6 +106,3 @@ std::string percentEncodePath(std::string_view path);
 
 // "protocol://" followed by the encoded path: file:///srv/game/a.mp4.
 std::string videoLocation(const char *protocol, const char *path);
-
-// No video is playing (the start-up state).
-void markNoVideoPlaying();

@@ -14,6 +14,7 @@
 #include "graphics/pacing.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
+#include "system/input.h"
 #include "variables/variables.h"
 
 #include <raylib.h>
@@ -131,6 +132,8 @@ void videoFrame(Texture &texture, float &fit, bool &delivered)
 
 void playVideo(const std::string &fileName)
 {
+    // A video finished earlier does not end this one.
+    videoFinished = false;
     const std::string path = std::filesystem::current_path().string() + "/" + fileName;
     if (!webVideoOpen(path.c_str())) {
         debugWriteln("Video started playing");
@@ -174,10 +177,12 @@ void playVideo(const std::string &fileName)
     webVideoClose();
     releaseTexture(texture);
     videoFinished = true;
-    if (windowClosing && currentGameState != GAME_STATE_MENU) closeRequested = true;
+    if (windowClosing && currentGameState != GAME_STATE_MENU) keepCloseRequest();
 }
 
 std::string videoLibraryVersion()
 {
     return "the browser's <video> element";
 }
+
+void markNoVideoPlaying() { videoFinished = true; }

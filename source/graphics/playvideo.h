@@ -12,5 +12,9 @@
 // working directory cannot be determined.
 void playVideo(const std::string &fileName);
 
+// No video is playing (the start-up state of videoFinished, which only the
+// player writes).
+void markNoVideoPlaying();
+
 // The video library and its version, for --version: "libVLC 3.0.18".
 std::string videoLibraryVersion();
