@@ -177,7 +177,7 @@ void BM_ChoiceFirstFrame(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         setUpShape(static_cast<Shape>(state.range(0)));
-        openDialog(messageGlobal, choices);
+        openDialog(DialogOpening{messageGlobal, choices});
         state.ResumeTiming();
         dialogLogic();
         state.PauseTiming();
