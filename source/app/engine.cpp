@@ -88,6 +88,7 @@ void startUp()
     const int W = systemSettings.screenWidth;
     const int H = systemSettings.screenHeight;
 
+    startFileReading();
     // While the window opens, workers decode what the menu and the first
     // game script name, and the dialog images, in the order they are used.
     startImagePrediction();

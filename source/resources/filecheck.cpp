@@ -8,10 +8,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,14 +26,16 @@ FileCheck verdict(FileVerdict kind, std::string reason)
 
 FileCheck refused(std::string reason) { return verdict(FileVerdict::Refused, std::move(reason)); }
 
-// Whether the path names a non-empty regular file; the size goes to size.
-bool readableFile(const std::string &path, uint64_t &size, FileCheck &why)
+FileStamp stampOf(const struct stat &info)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        why = verdict(FileVerdict::Unreadable, "cannot be opened");
-        return false;
-    }
+    return FileStamp{true, static_cast<long long>(info.st_size),
+                     static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+                     static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+// Whether the file described is a non-empty regular file.
+bool readableKind(const struct stat &info, FileCheck &why)
+{
     if (S_ISDIR(info.st_mode)) {
         why = verdict(FileVerdict::Unreadable, "is a directory");
         return false;
@@ -47,17 +50,55 @@ bool readableFile(const std::string &path, uint64_t &size, FileCheck &why)
         why = verdict(FileVerdict::Unreadable, "is empty");
         return false;
     }
+    return true;
+}
+
+// Whether the path names a non-empty regular file; the size goes to size.
+bool readableFile(const std::string &path, uint64_t &size, FileCheck &why)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        why = verdict(FileVerdict::Unreadable, "cannot be opened");
+        return false;
+    }
+    if (!readableKind(info, why)) return false;
     size = static_cast<uint64_t>(info.st_size);
     return true;
 }
 
+// Reads through an open descriptor: at offsets, or a byte at a time from a
+// position (buffered).
+struct FileReader {
+    int fd = -1;
+    uint64_t position = 0;
+    unsigned char buffer[4096] = {};
+    uint64_t bufferStart = 0;
+    size_t buffered = 0;
+};
+
 // Reads count bytes at offset; false when the file holds fewer.
-bool readAt(std::ifstream &in, uint64_t offset, unsigned char *out, size_t count)
+bool readAt(FileReader &in, uint64_t offset, unsigned char *out, size_t count)
 {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(reinterpret_cast<char *>(out), static_cast<std::streamsize>(count));
-    return in && static_cast<size_t>(in.gcount()) == count;
+    while (count > 0) {
+        const ssize_t got = pread(in.fd, out, count, static_cast<off_t>(offset));
+        if (got <= 0) return false;
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        count -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The byte at the reader's position, moving past it; -1 at the end.
+int nextByte(FileReader &in)
+{
+    if (in.position < in.bufferStart || in.position >= in.bufferStart + in.buffered) {
+        const ssize_t got = pread(in.fd, in.buffer, sizeof in.buffer, static_cast<off_t>(in.position));
+        in.bufferStart = in.position;
+        in.buffered = got > 0 ? static_cast<size_t>(got) : 0;
+        if (in.buffered == 0) return -1;
+    }
+    return in.buffer[in.position++ - in.bufferStart];
 }
 
 uint32_t be16(const unsigned char *p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
@@ -197,9 +238,11 @@ struct BMFontReader {
 // The size of a PNG file from its header; false for anything else.
 bool pngSize(const std::string &path, uint64_t &width, uint64_t &height)
 {
-    std::ifstream in(path, std::ios::binary);
+    OpenedFile file;
+    if (openFile(path, file).verdict != FileVerdict::Readable) return false;
+    FileReader in{file.fd};
     unsigned char header[24];
-    if (!in || !readAt(in, 0, header, sizeof header)) return false;
+    if (!readAt(in, 0, header, sizeof header)) return false;
     if (std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) return false;
     width = be32(header + 16);
     height = be32(header + 20);
@@ -280,17 +323,16 @@ std::string bmfontProblem(const std::string &text, const std::string &directory)
 // bytes between one segment and the next marker, are skipped, so that a
 // file the decoder reads cannot hide its size from the scan. Each step moves
 // on, and the file's end ends the scan.
-bool jpegSize(std::ifstream &in, uint64_t &width, uint64_t &height)
+bool jpegSize(FileReader &in, uint64_t &width, uint64_t &height, unsigned &components)
 {
-    in.clear();
-    in.seekg(0);
-    constexpr int end = std::ifstream::traits_type::eof();
+    in.position = 0;
+    constexpr int end = -1;
     const auto marker = [&in]() { // the next marker's kind, or end
         int byte;
         do {
-            byte = in.get();
+            byte = nextByte(in);
         } while (byte != 0xFF && byte != end);
-        while (byte == 0xFF) byte = in.get();
+        while (byte == 0xFF) byte = nextByte(in);
         return byte;
     };
     if (marker() != 0xD8) return false; // no start of image
@@ -298,16 +340,20 @@ bool jpegSize(std::ifstream &in, uint64_t &width, uint64_t &height)
         const int kind = marker();
         if (kind == end) return false;
         if (kind == 0x01 || (kind >= 0xD0 && kind <= 0xD8)) continue; // no length follows
-        unsigned char segment[7]; // its length, then a frame header's precision, height and width
-        if (!in.read(reinterpret_cast<char *>(segment), sizeof segment)) return false;
+        // Its length, then a frame header's precision, height, width and components.
+        unsigned char segment[8] = {};
+        if (!readAt(in, in.position, segment, 7)) return false;
+        in.position += 7;
         if (kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC) {
             height = be16(segment + 3);
             width = be16(segment + 5);
+            readAt(in, in.position, segment + 7, 1);
+            components = segment[7];
             return true;
         }
         const uint32_t length = be16(segment);
         if (length < 2) return false; // the decoder refuses it too
-        in.seekg(static_cast<std::streamoff>(length) - static_cast<std::streamoff>(sizeof segment), std::ios::cur);
+        in.position = in.position - 7 + length;
     }
 }
 
@@ -316,31 +362,41 @@ bool jpegSize(std::ifstream &in, uint64_t &width, uint64_t &height)
 // allocates (1.6 GB) and fills for seconds. raylib hands PNG, BMP, JPEG and
 // GIF files to one decoder that goes by their content, QOI and DDS files to
 // readers of their own by the extension. Returns false when the header is
-// none of these (the decoder then refuses the file by itself).
-bool declaredImageSize(std::ifstream &in, const std::string &path, uint64_t &width, uint64_t &height)
+// none of these (the decoder then refuses the file by itself). halves is
+// the least the decoder keeps of a pixel, in half bytes (a DXT1 block holds
+// half a byte a pixel).
+bool declaredImageSize(FileReader &in, const std::string &path, uint64_t &width, uint64_t &height,
+                       unsigned &halves)
 {
     unsigned char h[32] = {};
     readAt(in, 0, h, sizeof h); // a shorter file leaves zeros, which match no header
+    halves = 2;
     if (hasFileExtension(path, ".qoi")) {
         if (std::memcmp(h, "qoif", 4) != 0) return false;
         width = be32(h + 4);
         height = be32(h + 8);
+        halves = h[12] == 4 ? 8 : 6;
         return true;
     }
     if (hasFileExtension(path, ".dds")) {
         if (std::memcmp(h, "DDS ", 4) != 0) return false;
         height = le32(h + 12);
         width = le32(h + 16);
+        halves = 1;
         return true;
     }
-    if (std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
+    if (std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        if (std::memcmp(h + 12, "IHDR", 4) != 0) return false; // the decoder refuses it
         width = be32(h + 16);
         height = be32(h + 20);
+        const unsigned colourType = h[25];
+        halves = 2 * (colourType == 6 ? 4 : colourType == 4 ? 2 : colourType == 0 ? 1 : 3);
         return true;
     }
     if (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0) {
         width = le16(h + 6); // the logical screen, which the decoder allocates
         height = le16(h + 8);
+        halves = 8;
         return true;
     }
     if (h[0] == 'B' && h[1] == 'M') {
@@ -352,16 +408,29 @@ bool declaredImageSize(std::ifstream &in, const std::string &path, uint64_t &wid
             width = static_cast<uint64_t>(w < 0 ? -static_cast<int64_t>(w) : w);
             height = static_cast<uint64_t>(ht < 0 ? -static_cast<int64_t>(ht) : ht); // negative: rows top down
         }
+        halves = 6;
         return true;
     }
-    if (h[0] == 0xFF) return jpegSize(in, width, height);
+    unsigned components = 1;
+    if (h[0] == 0xFF && jpegSize(in, width, height, components)) {
+        halves = components >= 3 ? 6 : 2;
+        return true;
+    }
     return false;
 }
 
-std::string imageSizeProblem(std::ifstream &in, const std::string &path)
+std::string imageSizeProblem(FileReader &in, const std::string &path)
 {
+    unsigned char signature[16] = {};
+    // The decoder once skipped CgBI chunks (an iPhone build step's) before
+    // IHDR, and with them this check's size; it now refuses them as any
+    // other first chunk but IHDR.
+    if (readAt(in, 0, signature, sizeof signature) && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        std::memcmp(signature + 12, "CgBI", 4) == 0)
+        return "its first chunk is CgBI, not IHDR";
     uint64_t width = 0, height = 0;
-    if (!declaredImageSize(in, path, width, height)) return "";
+    unsigned halves = 0;
+    if (!declaredImageSize(in, path, width, height, halves)) return "";
     if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE && width * height <= MAX_IMAGE_PIXELS) return "";
     return "its header names " + std::to_string(width) + "x" + std::to_string(height) +
            " pixels, beyond the limit of " + std::to_string(MAX_IMAGE_SIDE) + " a side and " +
@@ -388,7 +457,7 @@ uint64_t ddsDataSize(uint64_t width, uint64_t height, uint64_t mipmaps, uint64_t
 
 // raylib's DDS reader would refuse a file shorter than its pixel data with a
 // line of its own; this check says which file and why.
-std::string ddsProblem(std::ifstream &in, uint64_t size)
+std::string ddsProblem(FileReader &in, uint64_t size)
 {
     unsigned char header[128];
     if (!readAt(in, 0, header, sizeof header)) return "its header runs past the end of the file";
@@ -417,7 +486,7 @@ std::string ddsProblem(std::ifstream &in, uint64_t size)
 // WAV
 //----------------------------------------------------------------------------
 
-FileCheck wavCheck(std::ifstream &in, uint64_t size)
+FileCheck wavCheck(FileReader &in, uint64_t size)
 {
     unsigned char header[12];
     if (!readAt(in, 0, header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0 ||
@@ -462,7 +531,7 @@ FileCheck wavCheck(std::ifstream &in, uint64_t size)
 // Ogg Vorbis
 //----------------------------------------------------------------------------
 
-FileCheck oggCheck(std::ifstream &in, uint64_t size)
+FileCheck oggCheck(FileReader &in, uint64_t size)
 {
     int packets = 0; // whole packets seen so far; the first three are the Vorbis headers
     uint64_t at = 0;
@@ -501,7 +570,7 @@ FileCheck oggCheck(std::ifstream &in, uint64_t size)
 
 // raylib's QOA player goes back to the first frame when a frame does not
 // decode, and reads on past its buffer when that one does not either.
-FileCheck qoaCheck(std::ifstream &in, uint64_t size)
+FileCheck qoaCheck(FileReader &in, uint64_t size)
 {
     unsigned char header[16];
     if (!readAt(in, 0, header, sizeof header) || std::memcmp(header, "qoaf", 4) != 0)
@@ -528,14 +597,12 @@ FileCheck modCheck(uint64_t size)
     return FileCheck{};
 }
 
-bool openReadable(const std::string &path, std::ifstream &in, uint64_t &size, FileCheck &why)
+bool openReadable(const std::string &path, OpenedFile &file, FileReader &in, uint64_t &size, FileCheck &why)
 {
-    if (!readableFile(path, size, why)) return false;
-    in.open(path, std::ios::binary);
-    if (!in) {
-        why = verdict(FileVerdict::Unreadable, "cannot be opened");
-        return false;
-    }
+    why = openFile(path, file);
+    if (why.verdict != FileVerdict::Readable) return false;
+    in.fd = file.fd;
+    size = static_cast<uint64_t>(file.stamp.size);
     return true;
 }
 
@@ -565,8 +632,9 @@ FileCheck checkFontFile(const std::string &path)
         if (!readableFile(path, size, why) && why.verdict == FileVerdict::Refused) return why;
         return FileCheck{};
     }
-    std::ifstream in;
-    if (!openReadable(path, in, size, why)) return why;
+    OpenedFile file;
+    FileReader in;
+    if (!openReadable(path, file, in, size, why)) return why;
     std::vector<unsigned char> data(size);
     if (!readAt(in, 0, data.data(), data.size())) return verdict(FileVerdict::Unreadable, "cannot be read");
     std::string problem;
@@ -582,25 +650,90 @@ FileCheck checkFontFile(const std::string &path)
 
 FileCheck checkImageFile(const std::string &path)
 {
-    FileCheck why;
-    uint64_t size = 0;
-    std::ifstream in;
-    if (!openReadable(path, in, size, why)) {
+    OpenedFile file;
+    const FileCheck opened = openFile(path, file);
+    if (opened.verdict != FileVerdict::Readable) {
         // Only a DDS file and a file raylib would wait on are told apart
         // here; raylib refuses other unreadable images with its own warning.
-        return hasFileExtension(path, ".dds") || why.verdict == FileVerdict::Refused ? why : FileCheck{};
+        return hasFileExtension(path, ".dds") || opened.verdict == FileVerdict::Refused ? opened : FileCheck{};
     }
+    return checkOpenedImageFile(file, path);
+}
+
+FileCheck checkOpenedImageFile(const OpenedFile &file, const std::string &path)
+{
+    FileReader in{file.fd};
     std::string problem = imageSizeProblem(in, path);
-    if (problem.empty() && hasFileExtension(path, ".dds")) problem = ddsProblem(in, size);
+    if (problem.empty() && hasFileExtension(path, ".dds"))
+        problem = ddsProblem(in, static_cast<uint64_t>(file.stamp.size));
     return problem.empty() ? FileCheck{} : refused(problem);
+}
+
+uint64_t leastDecodedBytes(const OpenedFile &file, const std::string &path)
+{
+    FileReader in{file.fd};
+    uint64_t width = 0, height = 0;
+    unsigned halves = 0;
+    if (!declaredImageSize(in, path, width, height, halves)) return 0;
+    // Sides beyond 32 bits are refused by the check; no product overflows here.
+    return std::min<uint64_t>(width, 0xFFFFFFFFu) * std::min<uint64_t>(height, 0xFFFFFFFFu) / 2 * halves;
+}
+
+FileStamp fileStamp(const std::string &path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return FileStamp{};
+    return stampOf(info);
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (fd >= 0) close(fd);
+}
+
+FileCheck openFile(const std::string &path, OpenedFile &file)
+{
+    FileCheck why;
+    uint64_t size = 0;
+    // Anything but a regular file is refused before it is opened (a device
+    // is never opened); what the open found is checked again on the
+    // descriptor, since the path may name another file by then.
+    if (!readableFile(path, size, why)) return why;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return verdict(FileVerdict::Unreadable, "cannot be opened");
+    if (file.fd >= 0) close(file.fd);
+    file.fd = fd;
+    struct stat info;
+    if (fstat(fd, &info) != 0) return verdict(FileVerdict::Unreadable, "cannot be opened");
+    if (!readableKind(info, why)) return why;
+    file.stamp = stampOf(info);
+    return FileCheck{};
+}
+
+bool readFileInto(const OpenedFile &file, unsigned char *data, size_t size)
+{
+    if (file.fd < 0 || file.stamp.size <= 0 || static_cast<uint64_t>(file.stamp.size) != size) return false;
+    FileReader in{file.fd};
+    if (!readAt(in, 0, data, size)) return false;
+    // Grown since it was opened: what was read may be neither version.
+    unsigned char more;
+    return pread(file.fd, &more, 1, static_cast<off_t>(size)) == 0;
+}
+
+bool readWholeFile(const OpenedFile &file, std::vector<unsigned char> &data)
+{
+    if (file.fd < 0 || file.stamp.size <= 0) return false;
+    data.resize(static_cast<size_t>(file.stamp.size));
+    return readFileInto(file, data.data(), data.size());
 }
 
 FileCheck checkWavFile(const std::string &path)
 {
     FileCheck why;
     uint64_t size = 0;
-    std::ifstream in;
-    if (!openReadable(path, in, size, why)) return why;
+    OpenedFile file;
+    FileReader in;
+    if (!openReadable(path, file, in, size, why)) return why;
     return wavCheck(in, size);
 }
 
@@ -608,8 +741,9 @@ FileCheck checkOggFile(const std::string &path)
 {
     FileCheck why;
     uint64_t size = 0;
-    std::ifstream in;
-    if (!openReadable(path, in, size, why)) return why;
+    OpenedFile file;
+    FileReader in;
+    if (!openReadable(path, file, in, size, why)) return why;
     return oggCheck(in, size);
 }
 
@@ -619,8 +753,9 @@ FileCheck checkSoundFile(const std::string &path)
     if (hasFileExtension(path, ".ogg")) return checkOggFile(path);
     FileCheck why;
     uint64_t size = 0;
-    std::ifstream in;
-    if (!openReadable(path, in, size, why)) return why;
+    OpenedFile file;
+    FileReader in;
+    if (!openReadable(path, file, in, size, why)) return why;
     if (hasFileExtension(path, ".qoa")) return qoaCheck(in, size);
     if (hasFileExtension(path, ".mod")) return modCheck(size);
     return FileCheck{};

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class FileVerdict {
     Readable,   // raylib may load it
@@ -29,6 +30,42 @@ struct FileCheck {
     uint64_t framesNamed = 0;  // WAV: sample frames the data chunk's size names
     uint64_t framesHeld = 0;   // WAV: whole sample frames the file holds
 };
+
+// What identifies a file as it was read: size and modification time, and
+// which file it is (device and inode), whatever path named it.
+struct FileStamp {
+    bool exists = false;
+    long long size = 0;
+    long long modifiedNs = 0;
+    unsigned long long device = 0, inode = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of the regular file at path; exists is false for anything else.
+// Never opens the file.
+FileStamp fileStamp(const std::string &path);
+
+// A file opened once to be checked and read: what is checked is what is
+// read, whatever is renamed into its path meanwhile. Opened without waiting
+// (a FIFO put in a file's place between a look and the open never blocks
+// it) and checked on the descriptor. Closed with the record.
+struct OpenedFile {
+    int fd = -1;
+    FileStamp stamp;
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+    ~OpenedFile();
+};
+
+// Opens the file: Readable when it is a non-empty regular file, with its
+// stamp; otherwise Unreadable or Refused with the reason, as the checks say.
+FileCheck openFile(const std::string &path, OpenedFile &file);
+
+// The whole file through its descriptor; false when it cannot be read or
+// no longer has the size it was opened with.
+bool readWholeFile(const OpenedFile &file, std::vector<unsigned char> &data);
+bool readFileInto(const OpenedFile &file, unsigned char *data, size_t size); // size: the stamp's
 
 // True when the path ends in the extension (".wav"), in any case, as raylib
 // chooses its loaders: by the text from the path's last dot.
@@ -49,6 +86,13 @@ FileCheck checkFontFile(const std::string &path);
 // mipmaps) lies inside the file. raylib's readers of the other formats check
 // their data themselves.
 FileCheck checkImageFile(const std::string &path);
+FileCheck checkOpenedImageFile(const OpenedFile &file, const std::string &path); // the extension from path
+
+// The least memory the image's pixels take once decoded, from the size and
+// kind of pixel its header names (a PNG's colour type, a JPEG's components,
+// ...): 0 when the header is none the check reads. A file whose least is
+// beyond what could be kept need not be decoded to know it.
+uint64_t leastDecodedBytes(const OpenedFile &file, const std::string &path);
 
 // The largest image the engine loads: 16384 pixels a side (what graphics
 // drivers take for a texture) and 64 million pixels (256 MB decoded).

@@ -9,66 +9,99 @@
 #include "resources/scriptscan.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include <time.h>
 #include <sys/stat.h>
 
-FileStamp fileStamp(const std::string &path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return FileStamp{};
-    return FileStamp{true, static_cast<long long>(info.st_size),
-                     static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
-}
-
 namespace {
 
-using Entry = std::list<PredictedImage>::iterator;
+using Entry = PredictionEntry;
 
 // What a worker made of one file.
 struct Decoded {
     bool ok = false;
-    FileStamp stamp;
+    bool tooLarge = false; // its header shows it could never be kept
     Image image = {};
     std::string log;
     size_t bytes = 0;
 };
 
-Decoded decodeFile(const ImageCodec &codec, const std::string &path)
+// Decodes the file the worker opened: checked and read through that one
+// descriptor, decoded from memory.
+Decoded decodeFile(const ImageCodec &codec, const std::string &path, const OpenedFile &file, size_t budget)
 {
     Decoded result;
-    result.stamp = fileStamp(path);
-    if (!result.stamp.exists) return result;
     // A file raylib would read past the end of is never handed to it here;
     // the main thread refuses it with its line when the script loads it.
-    if (checkImageFile(path).verdict != FileVerdict::Readable) return result;
-    captureRaylibLines(&result.log);
-    result.image = codec.decode(path.c_str());
-    captureRaylibLines(nullptr);
-    if (result.image.data == nullptr) return result;
-    // Changed while being read: what was decoded may be neither version.
-    if (fileStamp(path) != result.stamp) {
-        codec.release(result.image);
-        result.image = Image{};
+    if (checkOpenedImageFile(file, path).verdict != FileVerdict::Readable) return result;
+    if (leastDecodedBytes(file, path) > budget) {
+        result.tooLarge = true;
         return result;
     }
+    std::vector<unsigned char> data;
+    if (!readWholeFile(file, data)) return result;
+    captureRaylibLines(&result.log);
+    result.image = codec.decode(path.c_str(), data.data(), data.size());
+    captureRaylibLines(nullptr);
+    if (result.image.data == nullptr) return result;
     result.bytes = codec.bytes(result.image);
     result.ok = true;
     return result;
+}
+
+size_t nameCost(const std::string &name)
+{
+    // The string, its place in the spelling table and in a list.
+    return name.size() + sizeof(std::string) + 4 * sizeof(void *);
 }
 
 // The first queued file that fits in what is left of the budget.
 Entry nextToDecode(ImageCache &cache)
 {
     if (cache.held >= cache.budget) return cache.entries.end();
-    return std::find_if(cache.entries.begin(), cache.entries.end(), [&](const PredictedImage &e) {
-        return e.state == PredictionState::Queued && !e.dropped && cache.held + e.bytes <= cache.budget;
-    });
+    for (auto &[order, entry] : cache.queued)
+        if (cache.held + entry->bytes <= cache.budget) return entry;
+    return cache.entries.end();
+}
+
+void setQueued(ImageCache &cache, Entry entry)
+{
+    entry->state = PredictionState::Queued;
+    cache.queued.emplace(entry->order, entry);
+}
+
+// Takes the entry off the tables that find it (its spellings, its file): a
+// later prediction of the same names makes a new entry.
+void unlink(ImageCache &cache, Entry entry)
+{
+    const auto forget = [&](const std::string &name) {
+        auto found = cache.bySpelling.find(name);
+        if (found != cache.bySpelling.end() && found->second == entry) cache.bySpelling.erase(found);
+    };
+    forget(entry->path);
+    for (const std::string &alias : entry->aliases) forget(alias);
+    auto file = cache.byFile.find({entry->stamp.device, entry->stamp.inode});
+    if (entry->stamp.exists && file != cache.byFile.end() && file->second == entry) cache.byFile.erase(file);
+    cache.queued.erase(entry->order);
+}
+
+// Removes an entry no worker is on; its image, if any, goes to toRelease.
+void eraseEntry(ImageCache &cache, Entry entry, std::vector<Image> &toRelease)
+{
+    unlink(cache, entry);
+    if (entry->state == PredictionState::Ready) {
+        cache.ready.erase(entry->order);
+        cache.held -= entry->bytes;
+        toRelease.push_back(entry->image);
+    }
+    cache.nameBytes -= entry->nameBytes;
+    cache.entries.erase(entry);
 }
 
 // Room for bytes more, decoded for entry: images that come later in the
@@ -79,18 +112,57 @@ bool makeRoom(ImageCache &cache, Entry entry, size_t bytes, std::vector<Image> &
 {
     if (cache.held + bytes <= cache.budget) return true;
     size_t later = 0;
-    for (Entry it = std::next(entry); it != cache.entries.end(); ++it)
-        if (it->state == PredictionState::Ready) later += it->bytes;
+    for (auto it = cache.ready.upper_bound(entry->order); it != cache.ready.end(); ++it) later += it->second->bytes;
     if (cache.held - later + bytes > cache.budget) return false;
-    released.reserve(cache.entries.size()); // the only step that can throw
-    for (auto it = cache.entries.rbegin(); cache.held + bytes > cache.budget; ++it) {
-        if (it->state != PredictionState::Ready) continue;
-        released.push_back(it->image);
-        it->image = Image{};
-        it->log.clear();
-        it->state = PredictionState::Queued;
-        cache.held -= it->bytes;
+    released.reserve(cache.ready.size()); // the only step that can throw
+    while (cache.held + bytes > cache.budget) {
+        Entry last = std::prev(cache.ready.end())->second;
+        cache.ready.erase(std::prev(cache.ready.end()));
+        released.push_back(last->image);
+        last->image = Image{};
+        last->log.clear();
+        cache.held -= last->bytes;
+        setQueued(cache, last);
     }
+    return true;
+}
+
+// The worker has opened the entry's file: when another entry already stands
+// for the same file (another spelling of it), the entry joins it and is
+// gone. True when it was merged.
+bool mergeByFile(ImageCache &cache, Entry entry, const FileStamp &stamp)
+{
+    const std::pair<unsigned long long, unsigned long long> key{stamp.device, stamp.inode};
+    auto found = cache.byFile.find(key);
+    if (found == cache.byFile.end() || found->second == entry || found->second->stamp != stamp) {
+        // The entry stands for the file as it is now (opened again after it
+        // gave its room back, the file may have been replaced).
+        auto before = cache.byFile.find({entry->stamp.device, entry->stamp.inode});
+        if (entry->stamp.exists && before != cache.byFile.end() && before->second == entry) cache.byFile.erase(before);
+        entry->stamp = stamp;
+        cache.byFile[key] = entry;
+        return false;
+    }
+    Entry into = found->second;
+    // Room for the names first, so that nothing throws once they move.
+    into->aliases.reserve(into->aliases.size() + 1 + entry->aliases.size());
+    into->owners.reserve(into->owners.size() + entry->owners.size());
+    into->aliases.push_back(std::move(entry->path));
+    for (std::string &name : entry->aliases) into->aliases.push_back(std::move(name));
+    for (std::string &owner : entry->owners)
+        if (std::find(into->owners.begin(), into->owners.end(), owner) == into->owners.end())
+            into->owners.push_back(std::move(owner));
+    for (size_t i = into->aliases.size() - 1 - entry->aliases.size(); i < into->aliases.size(); i++)
+        cache.bySpelling[into->aliases[i]] = into;
+    if (entry->urgent && !into->urgent && into->state == PredictionState::Queued) {
+        cache.queued.erase(into->order);
+        into->urgent = true;
+        into->order = {0, cache.nextOrder++};
+        cache.queued.emplace(into->order, into);
+    }
+    into->nameBytes += entry->nameBytes;
+    cache.entries.erase(entry);
+    cache.merged++;
     return true;
 }
 
@@ -104,23 +176,40 @@ void workerLoop(ImageCache &cache)
             next = nextToDecode(cache);
             return next != cache.entries.end();
         });
-        if (cache.stopping) return;
+        if (cache.stopping) break;
+        cache.queued.erase(next->order);
         next->state = PredictionState::Decoding;
+        const std::string path = next->path;
         lock.unlock();
         // Out of memory on the way is a failed decode: the file loads the
         // ordinary way.
         Decoded result;
+        bool merged = false;
         try {
-            result = decodeFile(cache.codec, next->path);
+            OpenedFile file;
+            if (openFile(path, file).verdict == FileVerdict::Readable) {
+                lock.lock();
+                try {
+                    merged = !next->dropped && mergeByFile(cache, next, file.stamp);
+                } catch (...) {
+                    merged = false; // no memory to note the file: decoded under this name only
+                }
+                lock.unlock();
+                if (!merged) result = decodeFile(cache.codec, path, file, cache.budget);
+            }
         } catch (...) {
             captureRaylibLines(nullptr);
             if (result.image.data != nullptr) cache.codec.release(result.image);
             result = Decoded{};
         }
         lock.lock();
+        if (merged) {
+            cache.stateChanged.notify_all();
+            continue;
+        }
 
-        Image discarded = {};          // the decoded image, when it is not kept
-        std::vector<Image> evicted;    // later images that gave their room
+        Image discarded = {};       // the decoded image, when it is not kept
+        std::vector<Image> evicted; // later images that gave their room
         bool fits = false;
         if (result.ok && !cache.stopping && !next->dropped) {
             try {
@@ -131,22 +220,29 @@ void workerLoop(ImageCache &cache)
         }
         if (cache.stopping || next->dropped) {
             discarded = result.image;
-            cache.entries.erase(next);
+            std::vector<Image> none;
+            eraseEntry(cache, next, none);
         } else if (!result.ok) {
             next->state = PredictionState::Failed;
+            if (result.tooLarge) cache.tooLarge++;
         } else if (!fits) {
             // No room now: try again once images are taken, unless it can
             // never fit.
             discarded = result.image;
             next->bytes = result.bytes;
-            next->state = result.bytes > cache.budget ? PredictionState::Failed : PredictionState::Queued;
+            if (result.bytes > cache.budget) {
+                next->state = PredictionState::Failed;
+                cache.tooLarge++;
+            } else {
+                setQueued(cache, next);
+            }
         } else {
             next->state = PredictionState::Ready;
-            next->stamp = result.stamp;
             next->image = result.image;
             next->log = std::move(result.log);
             next->bytes = result.bytes;
             cache.held += result.bytes;
+            cache.ready.emplace(next->order, next);
         }
         cache.stateChanged.notify_all();
         if (discarded.data != nullptr || !evicted.empty()) {
@@ -156,49 +252,73 @@ void workerLoop(ImageCache &cache)
             lock.lock();
         }
     }
+    cache.running--;
+    cache.stateChanged.notify_all();
 }
 
 Entry findEntry(ImageCache &cache, const std::string &path)
 {
-    return std::find_if(cache.entries.begin(), cache.entries.end(),
-                        [&](const PredictedImage &e) { return !e.dropped && e.path == path; });
+    auto found = cache.bySpelling.find(path);
+    return found == cache.bySpelling.end() ? cache.entries.end() : found->second;
 }
 
-// Removes an entry that no worker is on, releasing its image.
-void eraseEntry(ImageCache &cache, Entry entry, std::vector<Image> &toRelease)
+void releaseAll(ImageCache &cache)
 {
-    if (entry->state == PredictionState::Ready) {
-        cache.held -= entry->bytes;
-        toRelease.push_back(entry->image);
-    }
-    cache.entries.erase(entry);
+    for (PredictedImage &entry : cache.entries)
+        if (entry.state == PredictionState::Ready) cache.codec.release(entry.image);
+    cache.entries.clear();
+    cache.bySpelling.clear();
+    cache.byFile.clear();
+    cache.queued.clear();
+    cache.ready.clear();
+    cache.held = 0;
+    cache.nameBytes = 0;
 }
 
 } // namespace
 
-void startImageCache(ImageCache &cache, unsigned workerCount, size_t budget, const ImageCodec &codec)
+void startImageCache(ImageCache &cache, unsigned workerCount, size_t budget, const ImageCodec &codec,
+                     size_t nameBudget)
 {
     cache.codec = codec;
     cache.budget = budget;
+    cache.nameBudget = nameBudget;
     cache.held = 0;
     cache.stopping = false;
     if (workerCount == 0) workerCount = 1;
-    for (unsigned i = 0; i < workerCount; i++) cache.workers.emplace_back(workerLoop, std::ref(cache));
+    for (unsigned i = 0; i < workerCount; i++) {
+        {
+            std::lock_guard lock(cache.mutex);
+            cache.running++;
+        }
+        try {
+            cache.workers.emplace_back(workerLoop, std::ref(cache));
+        } catch (...) {
+            std::lock_guard lock(cache.mutex);
+            cache.running--;
+            if (cache.workers.empty()) throw;
+            break; // fewer workers
+        }
+    }
 }
 
-void stopImageCache(ImageCache &cache)
+bool stopImageCache(ImageCache &cache, std::chrono::milliseconds wait)
 {
     {
-        std::lock_guard lock(cache.mutex);
+        std::unique_lock lock(cache.mutex);
         cache.stopping = true;
+        cache.workAvailable.notify_all();
+        // A decode may take long (a file made to be slow): the wait is bounded.
+        if (!cache.stateChanged.wait_for(lock, wait, [&] { return cache.running == 0; })) {
+            for (std::thread &worker : cache.workers) worker.detach();
+            cache.workers.clear();
+            return false;
+        }
     }
-    cache.workAvailable.notify_all();
     for (std::thread &worker : cache.workers) worker.join();
     cache.workers.clear();
-    for (PredictedImage &entry : cache.entries)
-        if (entry.state == PredictionState::Ready) cache.codec.release(entry.image);
-    cache.entries.clear();
-    cache.held = 0;
+    releaseAll(cache);
+    return true;
 }
 
 void predictImages(ImageCache &cache, const std::vector<std::string> &paths, const std::string &owner, bool urgent)
@@ -206,27 +326,49 @@ void predictImages(ImageCache &cache, const std::vector<std::string> &paths, con
     if (paths.empty()) return;
     {
         std::lock_guard lock(cache.mutex);
-        // Urgent files go after the urgent ones already queued, before the rest.
-        auto urgentEnd = [&] {
-            return std::find_if(cache.entries.begin(), cache.entries.end(),
-                                [](const PredictedImage &e) { return !e.urgent; });
-        };
         for (const std::string &path : paths) {
             Entry found = findEntry(cache, path);
             if (found != cache.entries.end()) {
-                if (std::find(found->owners.begin(), found->owners.end(), owner) == found->owners.end())
+                if (std::find(found->owners.begin(), found->owners.end(), owner) == found->owners.end()) {
+                    const size_t cost = nameCost(owner);
+                    if (cache.nameBytes + cost > cache.nameBudget) {
+                        cache.unnamed++;
+                        continue;
+                    }
                     found->owners.push_back(owner);
+                    found->nameBytes += cost;
+                    cache.nameBytes += cost;
+                }
+                // Urgent files go after the urgent ones already queued, before the rest.
                 if (urgent && !found->urgent && found->state == PredictionState::Queued) {
+                    cache.queued.erase(found->order);
                     found->urgent = true;
-                    cache.entries.splice(urgentEnd(), cache.entries, found);
+                    found->order = {0, cache.nextOrder++};
+                    cache.queued.emplace(found->order, found);
                 }
                 continue;
             }
-            PredictedImage entry;
-            entry.path = path;
-            entry.owners.push_back(owner);
-            entry.urgent = urgent;
-            cache.entries.insert(urgent ? urgentEnd() : cache.entries.end(), std::move(entry));
+            const size_t cost = sizeof(PredictedImage) + nameCost(path) + nameCost(owner);
+            if (cache.nameBytes + cost > cache.nameBudget) {
+                cache.unnamed++;
+                continue;
+            }
+            cache.entries.emplace_back();
+            Entry entry = std::prev(cache.entries.end());
+            try {
+                entry->path = path;
+                entry->owners.push_back(owner);
+                entry->urgent = urgent;
+                entry->order = {urgent ? 0 : 1, cache.nextOrder++};
+                cache.bySpelling.emplace(path, entry);
+                cache.queued.emplace(entry->order, entry);
+            } catch (...) {
+                unlink(cache, entry);
+                cache.entries.erase(entry);
+                throw;
+            }
+            entry->nameBytes = cost;
+            cache.nameBytes += cost;
         }
     }
     cache.workAvailable.notify_all();
@@ -237,50 +379,60 @@ void dropPredictions(ImageCache &cache, const std::string &owner)
     std::vector<Image> toRelease;
     {
         std::lock_guard lock(cache.mutex);
-        toRelease.reserve(cache.entries.size()); // nothing throws once entries change
+        toRelease.reserve(cache.ready.size()); // nothing throws once entries change
         for (Entry it = cache.entries.begin(); it != cache.entries.end();) {
             Entry entry = it++;
             auto mine = std::find(entry->owners.begin(), entry->owners.end(), owner);
             if (entry->dropped || mine == entry->owners.end()) continue;
             entry->owners.erase(mine);
             if (!entry->owners.empty()) continue;
-            if (entry->state == PredictionState::Decoding) entry->dropped = true; // its worker releases it
-            else eraseEntry(cache, entry, toRelease);
+            if (entry->state == PredictionState::Decoding) {
+                entry->dropped = true; // its worker erases it
+                unlink(cache, entry);
+            } else {
+                eraseEntry(cache, entry, toRelease);
+            }
         }
     }
     cache.workAvailable.notify_all();
     for (Image &image : toRelease) cache.codec.release(image);
 }
 
-bool takeImage(ImageCache &cache, const std::string &path, Image &image, std::string &log)
+bool takeImage(ImageCache &cache, const std::string &path, const FileStamp &now, Image &image, std::string &log)
 {
     std::unique_lock lock(cache.mutex);
     Entry entry = findEntry(cache, path);
+    if (entry != cache.entries.end() && entry->state == PredictionState::Decoding) {
+        cache.waited++;
+        // Found again after each change: a worker may merge the entry into
+        // another one that stands for the same file.
+        cache.stateChanged.wait(lock, [&] {
+            entry = findEntry(cache, path);
+            return entry == cache.entries.end() || entry->state != PredictionState::Decoding;
+        });
+    }
     if (entry == cache.entries.end()) {
         cache.missed++;
         return false;
     }
-    if (entry->state == PredictionState::Decoding) {
-        cache.waited++;
-        // Only the main thread erases entries a worker is not on, and it is
-        // here: the entry stays.
-        cache.stateChanged.wait(lock, [&] { return entry->state != PredictionState::Decoding; });
-    }
+    std::vector<Image> none;
     if (entry->state != PredictionState::Ready) {
         // Not started yet (the caller decodes it now), failed, or no room.
-        cache.entries.erase(entry);
+        eraseEntry(cache, entry, none);
         cache.missed++;
         return false;
     }
     Image decoded = entry->image;
-    FileStamp stamp = entry->stamp;
+    const FileStamp stamp = entry->stamp;
     std::string lines = std::move(entry->log);
+    entry->state = PredictionState::Failed; // its image is the caller's now
+    cache.ready.erase(entry->order);
     cache.held -= entry->bytes;
-    cache.entries.erase(entry);
+    eraseEntry(cache, entry, none);
     lock.unlock();
     cache.workAvailable.notify_all();
 
-    if (fileStamp(path) != stamp) {
+    if (now != stamp) {
         cache.codec.release(decoded);
         std::lock_guard relock(cache.mutex);
         cache.stale++;
@@ -306,7 +458,7 @@ struct EngineCache {
     std::unique_ptr<ImageCache> cache;
     ~EngineCache()
     {
-        if (cache) stopImageCache(*cache);
+        if (cache && !stopImageCache(*cache)) (void)cache.release(); // its workers still run
     }
     explicit operator bool() const { return cache != nullptr; }
     ImageCache &operator*() const { return *cache; }
@@ -314,7 +466,19 @@ struct EngineCache {
 };
 EngineCache engineCache;
 
-Image decodeWithRaylib(const char *path) { return LoadImage(path); }
+// What the engine's cache holds in names, as the main thread last saw it
+// (workers only move names between entries or free them).
+size_t predictionBytesSeen = 0;
+
+void notePredictionBytes()
+{
+    if (!engineCache) {
+        predictionBytesSeen = 0;
+        return;
+    }
+    std::lock_guard lock(engineCache->mutex);
+    predictionBytesSeen = engineCache->nameBytes;
+}
 
 void releaseWithRaylib(Image image) { UnloadImage(image); }
 
@@ -350,41 +514,53 @@ void startImagePrediction()
     if (engineCache || !predictionWanted()) return;
     engineCache.cache = std::make_unique<ImageCache>();
     startImageCache(*engineCache, predictionWorkerCount(), IMAGE_CACHE_BUDGET,
-                    ImageCodec{decodeWithRaylib, releaseWithRaylib, raylibImageBytes});
+                    ImageCodec{decodeImageData, releaseWithRaylib, raylibImageBytes});
 }
 
 void stopImagePrediction()
 {
     if (!engineCache) return;
-    stopImageCache(*engineCache);
+    const bool stopped = stopImageCache(*engineCache);
     const char *wanted = std::getenv("EMAKI_STATS");
     if (wanted != nullptr && *wanted != '\0') {
-        char line[128];
-        int length = std::snprintf(line, sizeof line, "stats: predicted images taken %d (waited for %d), stale %d, "
-                                   "loaded the ordinary way %d\n", engineCache->taken, engineCache->waited,
-                                   engineCache->stale, engineCache->missed);
+        char line[256];
+        int length;
+        {
+            std::lock_guard lock(engineCache->mutex); // a worker may still run
+            length = std::snprintf(line, sizeof line, "stats: predicted images taken %d (waited for %d), stale %d, "
+                                   "loaded the ordinary way %d, merged by file %d, too large to keep %d, "
+                                   "not predicted %d\n", engineCache->taken, engineCache->waited,
+                                   engineCache->stale, engineCache->missed, engineCache->merged,
+                                   engineCache->tooLarge, engineCache->unnamed);
+        }
         if (length > 0) {
             std::fwrite(line, 1, static_cast<size_t>(std::min<int>(length, sizeof line - 1)), stderr);
             std::fflush(stderr);
         }
     }
-    engineCache.cache.reset();
+    // A worker still decoding (a file made to take long) is not waited for:
+    // it finishes on its own, with the cache it was given.
+    if (stopped) engineCache.cache.reset();
+    else (void)engineCache.cache.release();
+    predictionBytesSeen = 0;
 }
 
 bool imagePredictionRunning() { return static_cast<bool>(engineCache); }
 
 void predictScriptImages(const std::string &scriptPath)
 {
-    // Only a regular file: reading a directory throws, and a FIFO would block.
-    if (!engineCache || !fileStamp(scriptPath).exists) return;
+    if (!engineCache) return;
     try {
-        std::ifstream in(scriptPath, std::ios::binary);
-        if (!in) return;
-        std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        predictImages(*engineCache, predictedImageNames(source), scriptImagesOwner(scriptPath));
+        // Only a regular file, read through one open that never waits.
+        OpenedFile file;
+        std::vector<unsigned char> source;
+        if (openFile(scriptPath, file).verdict != FileVerdict::Readable || !readWholeFile(file, source)) return;
+        const std::string_view text(reinterpret_cast<const char *>(source.data()), source.size());
+        predictImages(*engineCache, predictedImageNames(text, engineCache->nameBudget), scriptImagesOwner(scriptPath));
     } catch (const std::exception &) {
         // Unreadable, or out of memory: the script's images load as they come.
     }
+    notePredictionBytes();
 }
 
 // Running out of memory here costs only the prediction.
@@ -394,6 +570,7 @@ void predictImageFiles(const std::vector<std::string> &paths, const std::string 
         if (engineCache) predictImages(*engineCache, paths, owner, urgent);
     } catch (const std::exception &) {
     }
+    notePredictionBytes();
 }
 
 void dropImagePredictions(const std::string &owner)
@@ -402,6 +579,19 @@ void dropImagePredictions(const std::string &owner)
         if (engineCache) dropPredictions(*engineCache, owner);
     } catch (const std::exception &) {
     }
+    notePredictionBytes();
+}
+
+size_t imagePredictionBytes() { return predictionBytesSeen; }
+
+Image decodeImageData(const char *path, const unsigned char *data, size_t size)
+{
+    if (size > static_cast<size_t>(INT_MAX)) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] File is bigger than 2147483647 bytes, avoid using LoadFileData()", path);
+        return Image{};
+    }
+    TraceLog(LOG_INFO, "FILEIO: [%s] File loaded successfully", path);
+    return LoadImageFromMemory(GetFileExtension(path), data, static_cast<int>(size));
 }
 
 namespace {
@@ -448,12 +638,14 @@ void writeImageLoadStats()
     }
 }
 
-bool takePredictedImage(const char *path, Image &image)
+bool takePredictedImage(const char *path, const FileStamp &now, Image &image)
 {
     if (!engineCache || path == nullptr) return false;
     try {
         std::string lines;
-        if (!takeImage(*engineCache, path, image, lines)) return false;
+        const bool taken = takeImage(*engineCache, path, now, image, lines);
+        notePredictionBytes();
+        if (!taken) return false;
         writeRaylibLines(lines);
         return true;
     } catch (const std::exception &) {

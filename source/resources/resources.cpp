@@ -3,9 +3,11 @@
 
 #include "resources/filecheck.h"
 #include "resources/imagecache.h"
+#include "resources/scriptscan.h"
 #include "system/abstraction.h"
 #include "system/notices.h"
 
+#include <climits>
 #include <cstdlib>
 
 int liveTextureCount = 0;
@@ -31,7 +33,7 @@ Texture loadTextureFile(const char *path)
     Image image;
     if (!imageFileUsable(path)) {
         // refused: the empty texture
-    } else if (!takePredictedImage(path, image)) {
+    } else if (!takePredictedImage(path, fileStamp(path), image)) {
         texture = LoadTexture(path);
     } else {
         texture = LoadTextureFromImage(image);
@@ -52,10 +54,64 @@ Texture loadSmoothTextureFile(const char *path)
 Image loadImageFile(const char *path)
 {
     Image image{};
-    if (imageFileUsable(path) && !takePredictedImage(path, image)) image = LoadImage(path);
+    if (imageFileUsable(path) && !takePredictedImage(path, fileStamp(path), image)) image = LoadImage(path);
     if (image.data == nullptr) noteMissedLoad("image", path);
     return image;
 }
+
+//----------------------------------------------------------------------------
+// Files raylib reads
+//----------------------------------------------------------------------------
+
+namespace {
+
+// raylib's file reads (images, fonts, sounds, module music), each through
+// one open that never waits: a FIFO renamed into a path the engine checked
+// is refused rather than read for ever. An image is checked again on the
+// descriptor it is read from, so that what is decoded is what was checked.
+// The lines are raylib's own.
+unsigned char *readFileForRaylib(const char *fileName, int *dataSize)
+{
+    *dataSize = 0;
+    if (fileName == nullptr) {
+        TraceLog(LOG_WARNING, "FILEIO: File name provided is not valid");
+        return nullptr;
+    }
+    OpenedFile file;
+    const FileCheck opened = openFile(fileName, file);
+    if (opened.verdict == FileVerdict::Refused) {
+        fileUsable(opened, "File", fileName);
+        return nullptr;
+    }
+    if (opened.verdict == FileVerdict::Unreadable) {
+        if (opened.reason == "cannot be opened") TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open file", fileName);
+        else TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to read file", fileName);
+        return nullptr;
+    }
+    if (file.stamp.size > INT_MAX) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] File is bigger than 2147483647 bytes, avoid using LoadFileData()", fileName);
+        return nullptr;
+    }
+    if (namesImageFile(fileName) && !fileUsable(checkOpenedImageFile(file, fileName), "Image", fileName))
+        return nullptr;
+    auto *data = static_cast<unsigned char *>(MemAlloc(static_cast<unsigned int>(file.stamp.size)));
+    if (data == nullptr) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to allocated memory for file reading", fileName);
+        return nullptr;
+    }
+    if (!readFileInto(file, data, static_cast<size_t>(file.stamp.size))) {
+        MemFree(data);
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to read file", fileName);
+        return nullptr;
+    }
+    *dataSize = static_cast<int>(file.stamp.size);
+    TraceLog(LOG_INFO, "FILEIO: [%s] File loaded successfully", fileName);
+    return data;
+}
+
+} // namespace
+
+void startFileReading() { SetLoadFileDataCallback(readFileForRaylib); }
 
 Texture trackTexture(Texture texture)
 {

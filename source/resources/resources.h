@@ -32,6 +32,11 @@ Texture loadSmoothTextureFile(const char *path);
 // An image file in memory (the window icon): not on the GPU, not counted.
 Image loadImageFile(const char *path);
 
+// Makes raylib read every file (images, fonts, sounds) through one open
+// that never waits, refusing what is not a regular file, and check an image
+// on the descriptor it reads it from. Call once, before anything loads.
+void startFileReading();
+
 // Counts a texture made outside the loaders above (the video frame) and
 // returns it; nothing for id 0, a failed upload.
 Texture trackTexture(Texture texture);

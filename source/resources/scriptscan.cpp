@@ -134,17 +134,16 @@ size_t readShortString(std::string_view s, size_t pos, std::string &text)
     return std::string_view::npos;
 }
 
-} // namespace
-
-std::vector<std::string> luaStringLiterals(std::string_view s)
+// Hands each string literal of the source to take, in order, in one
+// buffer: take keeps what it wants of it.
+template <typename Take> void forEachStringLiteral(std::string_view s, Take take)
 {
-    std::vector<std::string> literals;
     std::string text;
     size_t i = 0;
     // A first line starting with '#' (a shebang) is skipped by Lua.
     if (!s.empty() && s[0] == '#') {
         i = s.find('\n');
-        if (i == std::string_view::npos) return literals;
+        if (i == std::string_view::npos) return;
     }
     while (i < s.size()) {
         char c = s[i];
@@ -160,7 +159,7 @@ std::vector<std::string> luaStringLiterals(std::string_view s)
         } else if (c == '"' || c == '\'') {
             i = readShortString(s, i, text);
             if (i == std::string_view::npos) break;
-            literals.push_back(text);
+            take(text);
         } else if (c == '[') {
             int level = longBracketLevel(s, i);
             if (level < 0) {
@@ -169,11 +168,19 @@ std::vector<std::string> luaStringLiterals(std::string_view s)
             }
             i = readLongString(s, i, level, &text);
             if (i == std::string_view::npos) break;
-            literals.push_back(text);
+            take(text);
         } else {
             i++;
         }
     }
+}
+
+} // namespace
+
+std::vector<std::string> luaStringLiterals(std::string_view source)
+{
+    std::vector<std::string> literals;
+    forEachStringLiteral(source, [&](const std::string &text) { literals.push_back(text); });
     return literals;
 }
 
@@ -193,15 +200,23 @@ bool namesImageFile(std::string_view text)
     });
 }
 
-std::vector<std::string> predictedImageNames(std::string_view source)
+std::vector<std::string> predictedImageNames(std::string_view source, size_t budget)
 {
+    // Only the names are kept while scanning: a script of a million empty
+    // strings holds nothing here, and names past the budget are not kept.
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
-    for (std::string &literal : luaStringLiterals(source)) {
+    size_t held = 0;
+    forEachStringLiteral(source, [&](const std::string &literal) {
         // A path with a NUL or a line break is no file name raylib is handed.
-        if (literal.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) continue;
-        if (!namesImageFile(literal) || !seen.insert(literal).second) continue;
-        names.push_back(std::move(literal));
-    }
+        if (literal.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos) return;
+        if (!namesImageFile(literal) || seen.count(literal) != 0) return;
+        // The name twice (the list and the set), each with its record.
+        const size_t cost = 2 * (literal.size() + sizeof(std::string) + 4 * sizeof(void *));
+        if (cost > budget - held) return;
+        held += cost;
+        seen.insert(literal);
+        names.push_back(literal);
+    });
     return names;
 }

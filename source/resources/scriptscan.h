@@ -8,6 +8,7 @@
 // scan, as Lua would refuse the file anyway.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,7 @@ std::vector<std::string> luaStringLiterals(std::string_view source);
 // (".png", ".jpg", ".qoi", ...), in any case.
 bool namesImageFile(std::string_view text);
 
-// The literals that name images, each once, in order of first appearance.
-std::vector<std::string> predictedImageNames(std::string_view source);
+// The literals that name images, each once, in order of first appearance;
+// no more than budget bytes of them (names and their records): the rest are
+// left out.
+std::vector<std::string> predictedImageNames(std::string_view source, size_t budget = SIZE_MAX);

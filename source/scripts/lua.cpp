@@ -266,7 +266,8 @@ size_t scriptMemoryInUse() { return scriptMemoryUsed; }
 
 bool scriptMemoryFits(size_t bytes)
 {
-    const size_t held = std::min(scriptMemoryUsed + scriptTextBytes, scriptMemoryLimit);
+    // The image names predicted from the scripts' text count too.
+    const size_t held = std::min(scriptMemoryUsed + scriptTextBytes + imagePredictionBytes(), scriptMemoryLimit);
     return bytes <= scriptMemoryLimit - held;
 }
 

@@ -79,7 +79,8 @@ size_t scriptMemoryInUse();
 // functions keep scriptTextBytes equal to what they hold.
 extern size_t scriptTextBytes;
 
-// Whether bytes more fit in the budget beside the states and the texts held.
+// Whether bytes more fit in the budget beside the states, the texts held and
+// the image names predicted from the scripts.
 bool scriptMemoryFits(size_t bytes);
 
 // A new state as luaL_newstate makes one, with its memory counted against

@@ -202,6 +202,17 @@ void MemFree(void *ptr) { std::free(ptr); }
 //------------------------------------------------------------------------------
 // Images and textures
 //------------------------------------------------------------------------------
+void SetLoadFileDataCallback(LoadFileDataCallback) {}
+Image LoadImageFromMemory(const char *fileType, const unsigned char *, int dataSize)
+{
+    record("LoadImageFromMemory", {double(dataSize)}, fileType ? fileType : "");
+    return Image{};
+}
+const char *GetFileExtension(const char *fileName)
+{
+    const char *dot = fileName ? std::strrchr(fileName, '.') : nullptr;
+    return dot == nullptr || dot == fileName ? nullptr : dot;
+}
 Image LoadImage(const char *fileName)
 {
     record("LoadImage", {}, fileName ? fileName : "");

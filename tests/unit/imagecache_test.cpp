@@ -44,7 +44,7 @@ void waitForDecodesAtGate(int count)
     gateChanged.wait(lock, [&] { return atGate >= count; });
 }
 
-Image testDecode(const char *path)
+Image testDecode(const char *path, const unsigned char *data, size_t size)
 {
     {
         std::unique_lock lock(gateMutex);
@@ -54,8 +54,7 @@ Image testDecode(const char *path)
         gateChanged.wait(lock, [] { return gateOpen; });
         atGate--;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content(reinterpret_cast<const char *>(data), size);
     TraceLog(LOG_INFO, "IMAGE: test decoder read %i bytes of %s", static_cast<int>(content.size()), path);
     if (content.rfind("bad", 0) == 0) return Image{};
     Image image = {std::malloc(content.size()), static_cast<int>(content.size()), 1, 1, PIXELFORMAT_UNCOMPRESSED_GRAYSCALE};
@@ -131,7 +130,7 @@ protected:
     {
         Image image = {};
         std::string lines;
-        if (!takeImage(cache, path, image, lines)) return false;
+        if (!takeImage(cache, path, fileStamp(path), image, lines)) return false;
         if (content) content->assign(static_cast<const char *>(image.data), static_cast<size_t>(image.width));
         if (log) *log = lines;
         testRelease(image);
