@@ -138,6 +138,19 @@ def dds(width, height, kind):
     return b"DDS " + header + data
 
 
+def flat_progressive_jpeg(work, side):
+    """A progressive grey JPEG of one shade: its last scan is a few bytes of
+    end-of-band runs, which decode the same wherever they are repeated."""
+    pgm = os.path.join(work, "flat.pgm")
+    dst = os.path.join(work, "flat.jpg")
+    with open(pgm, "wb") as f:
+        f.write(b"P5 %d %d 255\n" % (side, side) + bytes([128]) * (side * side))
+    if not run_tool(["cjpeg", "-progressive", "-grayscale", "-outfile", dst, pgm]):
+        return None
+    with open(dst, "rb") as f:
+        return f.read()
+
+
 def jpegs(work):
     out = {}
     ppm = os.path.join(work, "in.ppm")
@@ -178,6 +191,35 @@ def jpeg_sized(baseline, width, height):
     data = bytearray(baseline)
     struct.pack_into(">HH", data, data.index(b"\xff\xc0") + 5, height, width)
     return bytes(data)
+
+
+def jpeg_last_scan_repeated(jpeg, times):
+    """The JPEG with its last scan (its SOS segment and entropy-coded data)
+    repeated: each copy is a pass over every block, whatever it holds."""
+    at, last = 2, None
+    while at + 4 <= len(jpeg) and jpeg[at] == 0xFF and jpeg[at + 1] != 0xD9:
+        end = at + 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        if jpeg[at + 1] == 0xDA:  # the data runs to the next marker that is no stuffed byte or restart
+            while not (jpeg[end] == 0xFF and jpeg[end + 1] != 0 and not 0xD0 <= jpeg[end + 1] <= 0xD7):
+                end += 1
+            last = (at, end)
+        at = end
+    start, end = last
+    return jpeg[:end] + jpeg[start:end] * times + jpeg[end:]
+
+
+def png_cgbi_first(width, height):
+    """A PNG with a CgBI chunk before its IHDR (width x height RGBA, all
+    zero, raw deflate as such files hold): a reader that skips CgBI decodes
+    a size the header's usual place does not show."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    rows = deflate.compress(bytes(1 + 4 * width) * height) + deflate.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"CgBI", struct.pack(">I", 0x50002002))
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", rows) + chunk(b"IEND", b""))
 
 
 def jpeg_size_behind_junk(baseline, width, height):
@@ -690,6 +732,14 @@ def seeds(work):
     if "baseline.jpg" in img:
         img["crafted-jpeg-size-behind-junk.jpg"] = jpeg_size_behind_junk(img["baseline.jpg"], 55027, 2038)
         img["crafted-jpeg-few-bytes.jpg"] = jpeg_sized(img["baseline.jpg"], 8000, 4000)
+    flat = flat_progressive_jpeg(work, 64)
+    if flat:
+        # 400 passes more than a progressive image needs (the decoder took
+        # minutes over 20,000 of them at 8192 x 8192).
+        img["crafted-jpeg-repeated-scan.jpg"] = jpeg_last_scan_repeated(flat, 400)
+    # Its size after a CgBI chunk, out of the header's usual place (a 1 MB
+    # file of this kind decoded to 16384 x 16384).
+    img["crafted-png-cgbi-first.png"] = png_cgbi_first(16, 16)
 
     font = small_truetype(work)
     if font:

@@ -17,6 +17,7 @@
 #include "scripts/textchunks.h"
 #include "scripts/textures.h"
 #include "scripts/video.h"
+#include "resources/imagecache.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"

@@ -312,6 +312,13 @@ SCRIPT_CASES = [
     crafted_case("jpeg texture, its size behind bytes between segments", "crafted-jpeg-size-behind-junk.jpg",
                  DRAW_TEXTURE,
                  refused("Image", "bad/crafted-jpeg-size-behind-junk.jpg")),
+    # One scan repeated 400 times: each copy a pass over every block (20,000
+    # of them took minutes at 8192 x 8192); the decoder refuses such a file.
+    crafted_case("jpeg texture, one scan repeated 400 times", "crafted-jpeg-repeated-scan.jpg",
+                 DRAW_TEXTURE, raylib_warning("Failed to load image data")),
+    # A CgBI chunk before IHDR moved the size out of the check's sight.
+    crafted_case("png texture, a CgBI chunk before its header", "crafted-png-cgbi-first.png",
+                 DRAW_TEXTURE, refused("Image", "bad/crafted-png-cgbi-first.png")),
     # An Ogg file whose last page fails its checksum decodes to no frames: the
     # sound had a buffer of none, which the audio thread divides by.
     crafted_case("ogg sound, last page fails its checksum", "crafted-audio-page-checksum.ogg",

@@ -353,6 +353,12 @@ TEST_F(FileCheckTest, ImagesAboveTheSizeLimitAreRefusedFromTheirHeader)
         {"png one pixel too wide", "wide.png", pngHeader(16385, 1), FileVerdict::Refused, beyond},
         {"png of 8193 x 8193", "area.png", pngHeader(8193, 8193), FileVerdict::Refused, beyond},
         {"png of 8192 x 8192", "square.png", pngHeader(8192, 8192), FileVerdict::Readable, ""},
+        // A CgBI chunk first moved the size out of the header's place, and
+        // the decoder once read it there: 16384 x 16384 from a 1 MB file.
+        {"png with a CgBI chunk before its IHDR", "cgbi.png",
+         std::string("\x89PNG\r\n\x1a\n", 8) + be(4, 4) + "CgBI" + be(0x50002002, 4) + be(0, 4) +
+             pngHeader(16384, 16384).substr(8),
+         FileVerdict::Refused, "first chunk is CgBI"},
         {"gif screen", "big.gif", gif(65535, 65535), FileVerdict::Refused, beyond},
         {"small gif", "small.gif", gif(320, 200), FileVerdict::Readable, ""},
         {"bmp", "big.bmp", bmp(20000, 10), FileVerdict::Refused, beyond},

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,9 +96,9 @@ protected:
         EngineTest::TearDown();
     }
 
-    void start(unsigned workers = 2, size_t budget = IMAGE_CACHE_BUDGET)
+    void start(unsigned workers = 2, size_t budget = IMAGE_CACHE_BUDGET, size_t names = IMAGE_PREDICTION_NAME_BUDGET)
     {
-        startImageCache(cache, workers, budget, testCodec);
+        startImageCache(cache, workers, budget, testCodec, names);
     }
 
     // Waits until the workers have nothing left they can do.
@@ -308,6 +309,106 @@ TEST_F(ImageCache, ShutdownWaitsForDecodesInFlightAndReleasesEverything)
     EXPECT_EQ(decodes.load(), releases.load());
     // Nothing more was started once shutdown began.
     EXPECT_EQ(decodeOrder.size(), 2u);
+}
+
+// The old worker checked a file by path, then opened it again by path to
+// decode it: a FIFO renamed into the path in between blocked it for ever,
+// and the exit waited on it. A worker now reads the file once, before the
+// decode (held here at the gate) starts.
+TEST_F(ImageCache, AFifoRenamedIntoAnImagesPlaceNeverBlocksAWorker)
+{
+    start(1);
+    std::string a = file("a.png", "pixels"), fifo = dir() + "fifo";
+    std::string b = dir() + "b.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(b.c_str(), 0600), 0);
+    setGate(false);
+    predictImages(cache, {a, b}, "game.lua");
+    waitForDecodesAtGate(1);
+    ASSERT_EQ(std::rename(fifo.c_str(), a.c_str()), 0);
+    setGate(true);
+    settle();
+    // What was read is decoded; it is not the file there now.
+    EXPECT_EQ(stateOf(a), PredictionState::Ready);
+    EXPECT_EQ(stateOf(b), PredictionState::Failed);
+    EXPECT_FALSE(take(a));
+    EXPECT_EQ(cache.stale, 1);
+}
+
+// A decode may take minutes (a file made to be slow): stopping waits only
+// so long, and the worker finishes on its own with the cache it was given.
+TEST_F(ImageCache, StoppingWaitsForASlowDecodeOnlySoLong)
+{
+    start(1);
+    std::string a = file("a.png", "slow");
+    setGate(false);
+    predictImages(cache, {a}, "game.lua");
+    waitForDecodesAtGate(1);
+    EXPECT_FALSE(stopImageCache(cache, std::chrono::milliseconds(20)));
+    EXPECT_TRUE(cache.workers.empty());
+    setGate(true);
+    for (;;) {
+        {
+            std::lock_guard lock(cache.mutex);
+            if (cache.running == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The worker gave its image back (TearDown counts the releases).
+    EXPECT_TRUE(stopImageCache(cache));
+    EXPECT_TRUE(cache.entries.empty());
+}
+
+// The start of a PNG naming width x height RGBA pixels.
+std::string pngHeader(uint32_t width, uint32_t height)
+{
+    std::string out("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift & 0xFF);
+    return out + std::string("\x08\x06\0\0\0", 5) + std::string(8, '\0');
+}
+
+// One file named many ways is one entry once a worker has opened it: one
+// decode, or (too large for the cache by its header) none at all. The old
+// cache decoded a 1 GB image and threw it away once per spelling.
+TEST_F(ImageCache, SpellingsOfOneFileAreDecodedOnceAndWhatCannotFitNotAtAll)
+{
+    start(3, 1000);
+    std::string a = file("a.png", "pixels of a"), big = file("big.png", pngHeader(100, 100));
+    const std::string linked = dir() + "link.png";
+    ASSERT_EQ(link(a.c_str(), linked.c_str()), 0);
+    std::vector<std::string> spellings = {a, dir() + "./a.png", dir() + "././a.png", linked};
+    std::vector<std::string> bigSpellings;
+    for (std::string prefix; prefix.size() < 100; prefix += "./") bigSpellings.push_back(dir() + prefix + "big.png");
+    predictImages(cache, spellings, "game.lua");
+    predictImages(cache, bigSpellings, "game.lua");
+    settle();
+    EXPECT_EQ(decodes.load(), 1);
+    EXPECT_EQ(cache.merged, 3 + 49);
+    EXPECT_EQ(cache.tooLarge, 1);
+    EXPECT_EQ(stateOf(big), PredictionState::Failed);
+    std::string content;
+    ASSERT_TRUE(take(spellings[2], &content));
+    EXPECT_EQ(content, "pixels of a");
+    // Taken once, under any of its names.
+    EXPECT_FALSE(take(a));
+    EXPECT_FALSE(take(linked));
+    EXPECT_FALSE(take(bigSpellings[7]));
+}
+
+// What the names hold is bounded: past the bound, names are not predicted
+// (they load the ordinary way), and what is held is counted.
+TEST_F(ImageCache, NamesPastTheirBoundAreNotPredicted)
+{
+    start(1, IMAGE_CACHE_BUDGET, 64 * 1024);
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; i++) names.push_back(dir() + "missing-" + std::to_string(i) + ".png");
+    predictImages(cache, names, "game.lua");
+    std::lock_guard lock(cache.mutex);
+    EXPECT_LE(cache.nameBytes, 64u * 1024);
+    EXPECT_GT(cache.nameBytes, 32u * 1024);
+    EXPECT_GT(cache.unnamed, 0);
+    EXPECT_EQ(cache.entries.size() + static_cast<size_t>(cache.unnamed), names.size());
 }
 
 } // namespace

@@ -40,6 +40,19 @@ TEST(ScriptScan, FindsTheImagesALuaSourceNames)
     for (const Row &row : rows) EXPECT_EQ(predictedImageNames(row.source), row.expected) << row.source;
 }
 
+// Only image names are kept, and no more of them than the budget holds.
+TEST(ScriptScan, KeepsNoMoreNamesThanItsBudget)
+{
+    std::string source;
+    for (int i = 0; i < 1000; i++) source += "'', 'n" + std::to_string(i) + ".png', ";
+    EXPECT_EQ(predictedImageNames(source).size(), 1000u);
+    const Names some = predictedImageNames(source, 10000);
+    ASSERT_FALSE(some.empty());
+    EXPECT_LT(some.size(), 1000u);
+    EXPECT_EQ(some.front(), "n0.png");
+    EXPECT_EQ(some.back(), "n" + std::to_string(some.size() - 1) + ".png");
+}
+
 TEST(ScriptScan, DecodesEveryLiteralInOrder)
 {
     EXPECT_EQ(luaStringLiterals("print('a', \"b\\n\", [[c]], 1, x['d'])"), (Names{"a", "b\n", "c", "d"}));
