@@ -6,10 +6,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class CommandAction {
     Play,    // run the game (in GAME_DIR when one is given)
     Check,   // check the game without opening a window
+    Test,    // run play-through files under the fixed clock
+    Explore, // play every branch
+    Replay,  // play a recording back
     Help,    // print the help text
     Version, // print the versions
     Usage,   // the arguments are wrong: print the usage line, exit 2
@@ -19,6 +23,12 @@ struct CommandLine {
     CommandAction action = CommandAction::Play;
     bool dev = false;       // --dev: script errors shown in the window, F5 reloads
     std::string gameDir;    // empty: the working directory
+    std::vector<std::string> files; // --test: play-through files after the folder
+    std::string recordFile; // --record FILE: the input kept, frame by frame
+    std::string replayFile; // --replay FILE
+    std::string outDir;     // --out DIR: where --explore writes
+    bool update = false;    // --update: screenshots written anew
+    bool console = false;   // --console: the game's console shown under --test
     std::string problem;    // for Usage: what is wrong with the arguments
 };
 

@@ -14,6 +14,7 @@
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
+#include "system/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -569,7 +570,7 @@ PageLines drawPageText(const DialogLayout &layout, PageMemo &memo, std::string_v
 // The end indicator, turning beside the end of the last line.
 void drawEndIndicator(const DialogLayout &layout, PageMemo &memo, const PageLines &page, Texture indicator)
 {
-    circleRotationAngle = std::fmod(circleRotationAngle + GetFrameTime() * indicatorDegreesPerSecond, 360.0f);
+    circleRotationAngle = std::fmod(circleRotationAngle + clockFrameTime() * indicatorDegreesPerSecond, 360.0f);
     const float circleSize = indicatorSize * layout.displayScale;
     float lastLineWidth = 0.0f;
     if (page.lines.size() <= page.seenLines) {

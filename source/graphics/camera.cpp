@@ -12,6 +12,7 @@
 #include "system/abstraction.h"
 
 #include "variables/variables.h"
+#include "system/clock.h"
 
 #include <cmath>
 
@@ -44,7 +45,7 @@ void cameraGlideStep()
         isCameraMoving = false;
         return;
     }
-    float f = GetFrameTime() * cameraMoveSpeed;
+    float f = clockFrameTime() * cameraMoveSpeed;
     // A long frame (a stall, a slow machine) or a very high speed; also a
     // speed that is not a number, or one of zero or below, which would stand
     // still or glide away for ever.

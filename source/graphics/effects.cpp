@@ -12,6 +12,7 @@
 #include "resources/predictionowner.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
+#include "system/clock.h"
 
 #include <cmath>
 #include <cstdio>
@@ -194,7 +195,7 @@ void playUIAnimation(std::vector<Texture> &frames, uint8_t opacity)
     // 0.5 / 0.1f is just under 5). A duration so tiny that one frame holds
     // thousands of them is counted by division instead: subtracting would
     // take billions of turns, or never end once it no longer changes the float.
-    frameTime += GetFrameTime();
+    frameTime += clockFrameTime();
     if (frameDuration > 0.0f && frameTime >= frameDuration) {
         double steps = std::floor(static_cast<double>(frameTime) / static_cast<double>(frameDuration));
         if (steps <= 4096.0) {

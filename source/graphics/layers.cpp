@@ -10,6 +10,7 @@
 
 #include "resources/resources.h"
 #include "system/abstraction.h"
+#include "system/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@
 
 void texturesLogic(std::vector<TextureEngine> &layer)
 {
-    float dt = GetFrameTime();
+    float dt = clockFrameTime();
     for (TextureEngine &slot : layer) {
         if (slot.drawTexture && slot.alpha < 1.0f) {
             slot.alpha += dt * slot.fadeSpeed;

@@ -2,6 +2,7 @@
 #include "graphics/pacing.h"
 
 #include "system/abstraction.h"
+#include "system/clock.h"
 #include "system/platform.h"
 
 #include <raylib.h>
@@ -35,6 +36,13 @@ bool raylibPaces()
 void setFrameRate(int fps)
 {
     SetTargetFPS(fps);
+    if (!framesPaced()) {
+        // A run under test goes as fast as frames are drawn.
+        std::string quiet;
+        captureRaylibLines(&quiet);
+        SetTargetFPS(0);
+        captureRaylibLines(nullptr);
+    }
     if (fps <= 0 || raylibPaces()) {
         pacing.active = false;
         return;
@@ -64,13 +72,20 @@ bool handOverSkipsWait(long long lastHandOver, long long now)
 
 void endFrame()
 {
+    frameBeforePresent();
     EndDrawing();
-    if (!pacing.active) return;
-    const int64_t now = monotonicNanoseconds();
-    pacing.deadline = nextFrameDeadline(pacing.deadline, now, pacing.period);
-    // A deadline already past returns at once (in the browser, after a yield).
-    sleepUntilNanoseconds(pacing.deadline);
-    pacing.pollEvents();
+    if (pacing.active) {
+        if (framesPaced()) {
+            const int64_t now = monotonicNanoseconds();
+            pacing.deadline = nextFrameDeadline(pacing.deadline, now, pacing.period);
+            // A deadline already past returns at once (in the browser, after a yield).
+            sleepUntilNanoseconds(pacing.deadline);
+        } else {
+            sleepUntilNanoseconds(0);
+        }
+        pacing.pollEvents();
+    }
+    frameEnded();
 }
 
 void endHandOverFrame()
@@ -79,9 +94,11 @@ void endHandOverFrame()
         endFrame();
         return;
     }
+    frameBeforePresent();
     EndDrawing();
     pacing.lastHandOver = monotonicNanoseconds();
     pacing.deadline = 0;
     sleepUntilNanoseconds(0);
     pacing.pollEvents();
+    frameEnded();
 }

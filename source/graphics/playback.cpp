@@ -12,6 +12,7 @@
 #include "system/abstraction.h"
 #include "system/input.h"
 #include "variables/variables.h"
+#include "system/clock.h"
 
 #include <rlgl.h>
 
@@ -275,6 +276,7 @@ void playVideoInternal(const char *path)
     debugWriteln("Video started playing");
 
     bool windowClosing = false;
+    const long long startFrame = clockFrames();
     for (;;) {
         if (WindowShouldClose()) {
             windowClosing = true;
@@ -285,7 +287,19 @@ void playVideoInternal(const char *path)
         // An end without a single frame is no normal end either: libVLC found
         // no video in the file, or its output refused the frame size or format.
         libvlc_state_t state = libvlc_media_player_get_state(video->player);
-        const bool ended = state == libvlc_Ended || videoFinished;
+        bool ended = state == libvlc_Ended || videoFinished;
+        // Under the fixed clock a video lasts its length in frames, however
+        // fast or slowly libVLC decodes it, so a run takes the same frames.
+        const libvlc_time_t length = fixedClock() ? libvlc_media_player_get_length(video->player) : 0;
+        if (length > 0 && state != libvlc_Error && !video->failed) {
+            ended = (clockFrames() - startFrame) * 1000 >= static_cast<long long>(length) * 60;
+            if (ended) {
+                debugWriteln("Video reached end.");
+                videoFinished = true;
+                break;
+            }
+            state = libvlc_Playing;
+        }
         if (state == libvlc_Error || video->failed || (ended && !video->frameDelivered)) {
             // A missing or undecodable file: say so instead of a black screen.
             debugWriteln("Video could not be played: ", path);

@@ -7,6 +7,7 @@
 
 #include "scripts/lua.h"
 #include "system/input.h"
+#include "system/clock.h"
 
 #include <raylib.h>
 
@@ -30,13 +31,13 @@ int luaL_getScreenHeight(lua_State *state)
 
 int luaL_getTime(lua_State *state)
 {
-    lua_pushnumber(state, GetTime());
+    lua_pushnumber(state, clockTime());
     return 1;
 }
 
 int luaL_getDeltaTime(lua_State *state)
 {
-    lua_pushnumber(state, static_cast<lua_Number>(GetFrameTime()));
+    lua_pushnumber(state, static_cast<lua_Number>(clockFrameTime()));
     return 1;
 }
 

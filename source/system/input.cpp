@@ -1,5 +1,6 @@
 // system.input: the press cool-down, and the window's close request.
 #include "system/input.h"
+#include "system/clock.h"
 
 #include "variables/variables.h"
 
@@ -15,7 +16,7 @@ constexpr double KEY_PRESS_COOLDOWN = 0.2;
 
 bool acceptPress(bool wentDown)
 {
-    double now = GetTime();
+    double now = clockTime();
     if (!wentDown) return false;
     if (now - static_cast<double>(lastKeyPressTime) < KEY_PRESS_COOLDOWN) return false;
     lastKeyPressTime = static_cast<float>(now);
