@@ -7,6 +7,8 @@
 // read. Screenshots are read from the frame just drawn, before it is shown.
 #pragma once
 
+#include "author/pixeldiff.h"
+
 #include <string>
 #include <vector>
 
@@ -20,24 +22,10 @@ void writeReal(const std::string &text);
 // Whether a console line reports a script error.
 bool isScriptErrorLine(const std::string &line);
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-};
-
 // The frame drawn so far (call before it is presented).
 Pixels readFrame();
 bool savePng(const Pixels &pixels, const std::string &path);
 bool loadPng(const std::string &path, Pixels &out);
-
-struct PixelDiff {
-    bool sameSize = true;
-    long long differing = 0, total = 0;
-};
-// Compares two pictures; a pixel differs when a channel differs by more than
-// channelTolerance. diff (if given) gets a picture of the expected one, faded
-// to grey, with the differing pixels red.
-PixelDiff comparePixels(const Pixels &expected, const Pixels &actual, int channelTolerance, Pixels *diff);
 
 // The code points of a UTF-8 text (a bad byte stands for itself).
 std::vector<unsigned int> codepointsOf(const std::string &text);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,7 @@ struct Runner {
     bool seeded = false;
     bool wantShot = false;
     Pixels shot;
+    std::chrono::steady_clock::time_point began;
 };
 Runner runner;
 
@@ -84,6 +86,15 @@ Runner runner;
 [[noreturn]] void failAt(int line, const std::string &message)
 {
     endRun(1, runner.name + ":" + std::to_string(line) + ": " + message + "\n" + consoleTail(12));
+}
+
+std::string passLine()
+{
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runner.began).count();
+    char line[256];
+    std::snprintf(line, sizeof line, ": %lld frames (%.1f s of game time) in %.1f s\n", clockFrames(),
+                  static_cast<double>(clockFrames()) / 60.0, wall);
+    return "test: " + runner.name + " passed" + line;
 }
 
 int stepLine() { return runner.step < runner.plan.steps.size() ? runner.plan.steps[runner.step].line : 0; }
@@ -251,7 +262,7 @@ void runnerAfterFrame()
         runner.step++;
         runner.phase = 0;
     }
-    endRun(0, "");
+    endRun(0, passLine());
 }
 
 // The game ended by itself (or never started).
@@ -276,12 +287,13 @@ int runnerGameEnded(int status)
         }
         failAt(step.line, "the game ended before this step");
     }
-    endRun(0, "");
+    endRun(0, passLine());
 }
 
 int runOne(const std::string &file, const std::string &name, const TestOptions &options, int (*play)())
 {
     runner.name = name;
+    runner.began = std::chrono::steady_clock::now();
     const fs::path path(file);
     runner.shotDir = (path.parent_path() / path.stem()).string();
     runner.update = options.update;
@@ -326,7 +338,7 @@ int runPlayThroughs(const TestOptions &options, int (*play)())
         if (status != -1 && WIFSIGNALED(status))
             std::printf("%s: the engine ended on signal %d (%s)\n", name.c_str(), WTERMSIG(status),
                         strsignal(WTERMSIG(status)));
-        std::printf("test: %s %s\n", name.c_str(), ok ? "passed" : "FAILED");
+        if (!ok) std::printf("test: %s FAILED\n", name.c_str());
         std::fflush(stdout);
         if (ok) passed++;
         else {
