@@ -1,6 +1,8 @@
 // author.playthrough: reading a play-through file.
 #include "author/playthrough.h"
 
+#include "system/keynames.h"
+
 #include <raylib.h>
 
 #include <algorithm>
@@ -79,28 +81,16 @@ constexpr long long MAX_COORD = 1 << 20;
 
 int keyByName(std::string_view name)
 {
-    const std::string n = lower(name);
-    if (n.size() == 1) {
-        const char c = n[0];
-        if (c >= 'a' && c <= 'z') return KEY_A + (c - 'a');
-        if (c >= '0' && c <= '9') return KEY_ZERO + (c - '0');
-    }
-    if (n.size() >= 2 && n[0] == 'f') {
-        long long f = 0;
-        if (readNumber(n.substr(1), f, 1, 12)) return KEY_F1 + static_cast<int>(f) - 1;
-    }
-    static const std::pair<const char *, int> named[] = {
-        {"enter", KEY_ENTER},         {"return", KEY_ENTER},     {"space", KEY_SPACE},
-        {"escape", KEY_ESCAPE},       {"esc", KEY_ESCAPE},       {"tab", KEY_TAB},
-        {"backspace", KEY_BACKSPACE}, {"delete", KEY_DELETE},    {"up", KEY_UP},
-        {"down", KEY_DOWN},           {"left", KEY_LEFT},        {"right", KEY_RIGHT},
-        {"home", KEY_HOME},           {"end", KEY_END},          {"pageup", KEY_PAGE_UP},
-        {"pagedown", KEY_PAGE_DOWN},  {"control", KEY_LEFT_CONTROL}, {"ctrl", KEY_LEFT_CONTROL},
-        {"shift", KEY_LEFT_SHIFT},    {"alt", KEY_LEFT_ALT},
+    // The script's key names, and the names people write for the same keys.
+    static const std::pair<const char *, const char *> aliases[] = {
+        {"return", "enter"}, {"esc", "escape"},     {"control", "leftcontrol"}, {"ctrl", "leftcontrol"},
+        {"shift", "leftshift"}, {"alt", "leftalt"},
     };
-    for (const auto &[keyName, code] : named)
-        if (n == keyName) return code;
-    return -1;
+    const std::string n = lower(name);
+    for (const auto &[alias, keyName] : aliases)
+        if (n == alias) return keyCodeByName(keyName);
+    const int code = keyCodeByName(n);
+    return code == 0 ? -1 : code;
 }
 
 PlayThrough parsePlayThrough(std::string_view text)

@@ -661,7 +661,7 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
     const bool pressed = confirmPress(length, labels, selected, answerPage);
     if (!pressed && !textFullyDisplayed) {
         if (dialogCharactersPerSecond > 0.0f) {
-            textDisplayProgress = typeCharacters(page.displayText, textDisplayProgress, GetFrameTime());
+            textDisplayProgress = typeCharacters(page.displayText, textDisplayProgress, clockFrameTime());
             textFullyDisplayed = textDisplayProgress >= length;
         } else {
             typeText(length, textSpeed);
