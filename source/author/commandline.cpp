@@ -45,21 +45,22 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
             else if (out.problem.empty()) out.problem = std::string("unknown option '") + arg + "'";
             continue;
         }
-        if (!out.gameDir.empty() && test) {
-            out.files.push_back(arg);
-            continue;
-        }
         if (!out.gameDir.empty()) {
-            if (out.problem.empty()) out.problem = std::string("more than one game folder ('") + out.gameDir + "', '" + arg + "')";
+            // With --test (wherever it stands) these are play-through files.
+            out.files.push_back(arg);
             continue;
         }
         out.gameDir = arg;
         if (out.gameDir.empty() && out.problem.empty()) out.problem = "the game folder is an empty text";
     }
+    if (!test && !out.files.empty() && out.problem.empty())
+        out.problem = "more than one game folder ('" + out.gameDir + "', '" + out.files[0] + "')";
     if (out.problem.empty() && actions + (check ? 1 : 0) > 1)
         out.problem = "--check, --test, --explore and --replay go one at a time";
     if (out.problem.empty() && !out.recordFile.empty() && (actions || check || out.dev))
         out.problem = "--record goes with a plain run only";
+    // A driven run reports script errors itself; the --dev error screen would wait for a key.
+    if (out.problem.empty() && out.dev && actions) out.problem = "--dev goes with a plain run only";
     if (help) out.action = CommandAction::Help;
     else if (version) out.action = CommandAction::Version;
     else if (!out.problem.empty()) out.action = CommandAction::Usage;

@@ -231,5 +231,25 @@ class RecordAndReplay(unittest.TestCase):
         self.assertRegex(log, r"replay: \S+bug\.rec: \d+ frames replayed; the final frame is the recording's")
 
 
+class Options(unittest.TestCase):
+    def test_driven_runs_refuse_what_does_not_go_with_them(self):
+        from test_command_line import run_emaki
+        # (arguments, what stderr names); each exits 2 before opening a window
+        cases = [
+            (["--test", "--explore", "demo"], "--check, --test, --explore and --replay go one at a time"),
+            (["--check", "--replay", "x.rec", "demo"], "go one at a time"),
+            (["--dev", "--test", "demo"], "--dev goes with a plain run only"),
+            (["--record", "x.rec", "--explore", "demo"], "--record goes with a plain run only"),
+            (["demo", "--replay"], "--replay needs a file name"),
+            (["demo", "tour.play"], "more than one game folder ('demo', 'tour.play')"),
+        ]
+        for args, problem in cases:
+            with self.subTest(args=args):
+                status, out, err = run_emaki(args)
+                self.assertEqual(status, 2, err)
+                self.assertIn(problem, err)
+                self.assertEqual(out, "")
+
+
 if __name__ == "__main__":
     unittest.main()
