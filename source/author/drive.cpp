@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -43,8 +42,11 @@ void writeFd(int fd, const std::string &text)
 bool tapConsole(bool echo)
 {
     std::fflush(stdout);
-    tap.file = memfd_create("emaki-console", 0);
-    if (tap.file < 0) return false;
+    // An unnamed file of its own: whatever is written is read back in order, and
+    // nothing waits on a reader as a pipe would.
+    std::FILE *kept = std::tmpfile();
+    if (kept == nullptr) return false;
+    tap.file = fileno(kept);
     tap.realOut = dup(STDOUT_FILENO);
     if (tap.realOut < 0 || dup2(tap.file, STDOUT_FILENO) < 0) return false;
     tap.echo = echo;

@@ -1,6 +1,6 @@
 // author.drive: what every driven run shares (tests, exploring, replays).
 //
-// The console tap: the run's standard output goes to a memory file that the
+// The console tap: the run's standard output goes to an unnamed file that the
 // driver reads at the end of each frame, after flushing stdio, so a line
 // written in a frame is seen in that frame whatever wrote it (the engine,
 // raylib, a script's print); it may be echoed to the real output as it is

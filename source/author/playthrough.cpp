@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 namespace {
 
@@ -176,9 +177,11 @@ PlayThrough parsePlayThrough(std::string_view text)
             if (ok && args == 2) {
                 std::string share = w[2];
                 if (!share.empty() && share.back() == '%') share.pop_back();
-                double percent = -1;
-                const auto [last, ec] = std::from_chars(share.data(), share.data() + share.size(), percent);
-                ok = ec == std::errc() && last == share.data() + share.size() && percent >= 0 && percent <= 100;
+                // Digits and one point only: strtod alone would also take "inf", "0x1p3" and spaces.
+                ok = !share.empty() && share.find_first_not_of("0123456789.") == std::string::npos;
+                char *last = nullptr;
+                const double percent = ok ? std::strtod(share.c_str(), &last) : -1.0;
+                ok = ok && last == share.c_str() + share.size() && percent >= 0 && percent <= 100;
                 step.tolerance = percent / 100.0;
             }
             if (!ok) problem("screenshot needs a name (no folders) and may take a share of pixels, as in: screenshot title 0.5%");

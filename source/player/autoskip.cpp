@@ -7,6 +7,7 @@
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "player/playersettings.h"
+#include "system/clock.h"
 #include "variables/variables.h"
 
 #include <raylib.h>
@@ -110,7 +111,7 @@ void autoAdvanceFrame()
         waiting.seconds = autoAdvance.secondsPerCharacter * static_cast<float>(characters(splitDialogPage(page).displayText));
         return;
     }
-    const float dt = GetFrameTime();
+    const float dt = clockFrameTime();
     waiting.seconds += std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
     const float due = autoAdvance.baseSeconds +
                       autoAdvance.secondsPerCharacter * static_cast<float>(characters(splitDialogPage(page).displayText));
