@@ -7,6 +7,7 @@
 #include "scripts/lua.h"
 
 #include "scripts/audio.h"
+#include "scripts/callguard.h"
 #include "scripts/dialog.h"
 #include "scripts/emaki.h"
 #include "scripts/flow.h"
@@ -23,7 +24,6 @@
 #include "variables/variables.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,85 +34,12 @@
 size_t scriptMemoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
 size_t scriptTextBytes = 0;
 ScriptErrorRecord scriptErrors;
-double scriptCallLimit = DEFAULT_SCRIPT_CALL_LIMIT;
 
 namespace {
 
 // The script file the current state runs, whose image predictions are
 // dropped when another script replaces it.
 std::string runningScript;
-
-//----------------------------------------------------------------------------
-// Time limit of a script call
-//----------------------------------------------------------------------------
-
-// Lua runs no hooks inside collectors (__gc), so a collector that never
-// returns is out of reach.
-//
-// A count hook runs every HOOK_INSTRUCTIONS Lua instructions and adds the
-// time since it last ran (or since a load returned) to the call's time.
-// The engine functions that load files or play a video stop the count while
-// they run, so a script waiting for them is never charged for it. Past the
-// limit the hook raises on every instruction, so a script that catches the
-// error in a loop is stopped again at once.
-using Clock = std::chrono::steady_clock;
-constexpr int HOOK_INSTRUCTIONS = 10000;
-
-struct ScriptClock {
-    bool inCall = false;       // a script call is being timed
-    bool counting = false;     // Lua code is running (not an engine function)
-    Clock::time_point mark;    // when the time not yet added began
-    double luaSeconds = 0.0;   // Lua time of this call so far
-};
-ScriptClock scriptClock;
-
-void addLuaTime(Clock::time_point now)
-{
-    if (scriptClock.counting) scriptClock.luaSeconds += std::chrono::duration<double>(now - scriptClock.mark).count();
-    scriptClock.mark = now;
-}
-
-void callLimitHook(lua_State *state, lua_Debug *)
-{
-    if (!scriptClock.inCall) return;
-    addLuaTime(Clock::now());
-    scriptClock.counting = true;
-    if (scriptClock.luaSeconds <= scriptCallLimit) return;
-    lua_sethook(state, callLimitHook, LUA_MASKCOUNT, 1);
-    char limit[32];
-    std::snprintf(limit, sizeof limit, "%g", scriptCallLimit);
-    // Level 0 inside a hook is the Lua function that was running.
-    luaL_where(state, 0);
-    lua_pushfstring(state, "the script ran for %s seconds without returning to the engine, the limit for one call",
-                    limit);
-    lua_concat(state, 2);
-    lua_error(state);
-}
-
-// Starts timing a script call in state (its hook back at its usual pace).
-void beginScriptCall(lua_State *state)
-{
-    lua_sethook(state, callLimitHook, LUA_MASKCOUNT, HOOK_INSTRUCTIONS);
-    scriptClock.inCall = true;
-    scriptClock.counting = true;
-    scriptClock.mark = Clock::now();
-    scriptClock.luaSeconds = 0.0;
-}
-
-void endScriptCall() { scriptClock.inCall = scriptClock.counting = false; }
-
-// Around an engine function: its time is not Lua time.
-void pauseScriptClock()
-{
-    addLuaTime(Clock::now());
-    scriptClock.counting = false;
-}
-
-void resumeScriptClock()
-{
-    scriptClock.mark = Clock::now();
-    scriptClock.counting = true;
-}
 
 size_t scriptMemoryUsed = 0;
 
@@ -154,14 +81,16 @@ int guardedCall(lua_State *state)
 
 // The same for the functions that wait for the engine: loading a file or
 // playing a video. Their time is not counted against the script call's limit
-// (a Lua error raised by one skips the resume; the next hook starts counting
-// again). The quick functions (drawing, input) count like Lua code: a loop
+// of Lua time (a Lua error raised by one skips the resume; the next hook
+// starts counting again). The quick functions (drawing, input) count like Lua code: a loop
 // that draws without end is as stuck as an empty one.
 int guardedWaitingCall(lua_State *state)
 {
-    pauseScriptClock();
+    // A video keeps the window answering: the engine draws and reads input.
+    const bool answering = lua_tocfunction(state, lua_upvalueindex(1)) == luaL_playVideo;
+    pauseScriptClock(answering);
     int results = guardedCall(state);
-    resumeScriptClock();
+    resumeScriptClock(state, answering);
     return results;
 }
 
@@ -335,7 +264,11 @@ void luaClose()
     if (L) {
         lua_State *old = L;
         L = nullptr;
+        // Its collectors run now, with hooks off: only the watchdog's end
+        // limit reaches one that never returns.
+        beginScriptWork(runningScript.c_str());
         lua_close(old);
+        endScriptWork();
     }
 }
 
@@ -346,6 +279,7 @@ namespace {
 int prepareState(lua_State *state)
 {
     luaL_openlibs(state);
+    guardScriptCalls(state);
     guardCollectGarbage(state);
     textOnlyChunks(state);
     luaL_loader(state);
@@ -395,13 +329,15 @@ int luaInit(const char *scriptPath)
         debugWriteln("Lua error: ", scriptErrors.loadError);
         return EXIT_SCRIPT_ERROR;
     }
+    // Parsing is part of the call: a huge file keeps Lua busy too.
+    beginScriptCall(L, path.c_str());
     if (luaL_loadfilex(L, path.c_str(), SCRIPT_CHUNK_MODE) != LUA_OK) {
+        endScriptCall();
         scriptErrors.loadError = scriptLoadMessage(path, errorText(L));
         debugWriteln("Lua error: ", scriptErrors.loadError);
         lua_settop(L, 0);
         return EXIT_SCRIPT_ERROR;
     }
-    beginScriptCall(L);
     const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
     endScriptCall();
     if (status != LUA_OK) {
@@ -430,7 +366,7 @@ void luaEventLoop()
     // The look-up runs under the same protection as the call: a missing
     // EventLoop raises the strict-mode error, which is logged like any other.
     lua_pushcfunction(L, callEventLoop);
-    beginScriptCall(L);
+    beginScriptCall(L, runningScript.c_str());
     const int status = lua_pcall(L, 0, 0, 0);
     endScriptCall();
     if (status != LUA_OK) {

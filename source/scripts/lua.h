@@ -9,6 +9,8 @@
 // because a Lua error is a longjmp.
 #pragma once
 
+#include "scripts/callguard.h"
+
 #include <cstddef>
 #include <cstring>
 #include <exception>
@@ -61,14 +63,6 @@ int scriptMemoryKB();
 // instead of growing the engine until the system kills it. Tests lower it.
 extern size_t scriptMemoryLimit;
 constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t{512} << 20;
-
-// The most seconds one script call may run: the main chunk of a script file
-// or one EventLoop call. A call past it is stopped with a Lua error naming
-// the limit, so a script caught in a loop cannot freeze the window for good.
-// Time inside the engine functions that load files or play a video does not
-// count. Tests lower it.
-extern double scriptCallLimit;
-constexpr double DEFAULT_SCRIPT_CALL_LIMIT = 10.0;
 
 // Bytes the script states hold now.
 size_t scriptMemoryInUse();

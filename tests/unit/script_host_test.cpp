@@ -1,12 +1,14 @@
 #include "app/engine.h"
 #include "support/engine_fixture.h"
 #include "support/fake_libvlc.h"
+#include "system/watchdog.h"
 #include "unit/alloc_failure.h"
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -251,7 +253,8 @@ TEST_F(ScriptHostTest, ScriptsAreLoadedAsTextOnly)
 
 // A script call that runs Lua code past the limit is stopped with a line that
 // names it, and the engine goes on; time spent in the engine's own functions
-// (here a video whose every poll takes 20 ms) is not Lua time.
+// (here a video whose every poll takes 20 ms) is not Lua time. Nothing a
+// script can do takes the hook away or loops in C without looking at the clock.
 TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
 {
     struct LimitScope {
@@ -271,6 +274,13 @@ TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
         {"coroutine", "coroutine.wrap(function() while true do end end)()"},
         {"metamethod called by the engine", "drawText('x', 0, 0, 20, setmetatable({}, {__index = function() "
                                              "while true do end end}))"},
+        {"hook taken away", "pcall(debug.sethook) while true do end"},
+        {"hook taken away in a coroutine", "coroutine.wrap(function() pcall(debug.sethook) while true do end end)()"},
+        // Lua runs the handler of an error raised by a hook with hooks off.
+        {"message handler that loops", "xpcall(function() while true do end end, function() while true do end end)"},
+        {"table.move of 2^60 elements", "table.move({}, 1, 1 << 60, (1 << 60) + 1)"},
+        {"table.move through metamethods", "local p = setmetatable({}, {__index = rawget, __newindex = rawset}) "
+                                            "table.move(p, 1, 1 << 60, 2, p)"},
     };
     for (const Row &row : rows) {
         const std::string path = file("loop.lua", std::string("frames = 0\nfunction EventLoop()\n"
@@ -303,6 +313,106 @@ TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
     ASSERT_EQ(init(file("video.lua", "function EventLoop() playVideo('intro.y4m') for i = 1, 100000 do end end")), EXIT_OK);
     for (const std::string &line : eventLoop()) EXPECT_EQ(line.find("Error in EventLoop"), std::string::npos) << line;
     EXPECT_GE(v.polls, 100);
+}
+
+// Loading files is not Lua time, but a call that keeps loading is stopped on
+// the clock; a video is not counted there either, as the engine answers
+// while it plays. Work that nothing can stop gently (a collector runs with
+// hooks off) ends the engine with one line.
+TEST_F(ScriptHostTest, ScriptCallsAreBoundedOnTheClock)
+{
+    struct LimitScope {
+        double lua = scriptCallLimit, wall = scriptCallWallLimit, end = scriptCallEndLimit;
+        ~LimitScope()
+        {
+            scriptCallLimit = lua;
+            scriptCallWallLimit = wall;
+            scriptCallEndLimit = end;
+            setWatchdogEnd(nullptr);
+        }
+    } limits;
+    scriptCallLimit = 3600;
+    scriptCallWallLimit = 0.3;
+    scriptCallEndLimit = 3600;
+    const std::string stopped = ": the script call took 0.3 seconds, files it loaded included, without returning to "
+                                "the engine, the limit for one call";
+    const std::string loads = file("loads.lua", "frames = 0\nfunction EventLoop()\n  frames = frames + 1\n"
+                                                "  if frames == 1 then while true do loadTexture('x.png') end end\nend\n");
+    ASSERT_EQ(init(loads), EXIT_OK);
+    std::vector<std::string> lines = eventLoop();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Error in EventLoop: " + loads + ":4" + stopped, 0), 0u) << lines.back();
+    EXPECT_TRUE(eventLoop().empty());
+
+    fakevlc::State &v = fakevlc::state();
+    v.onPoll = [&](int poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        v.playerState = poll < 40 ? libvlc_Playing : libvlc_Ended;
+    };
+    ASSERT_EQ(init(file("video.lua", "function EventLoop() playVideo('intro.y4m') end")), EXIT_OK);
+    for (const std::string &line : eventLoop()) EXPECT_EQ(line.find("Error in EventLoop"), std::string::npos) << line;
+    EXPECT_GE(v.polls, 40);
+
+    static std::mutex endLock;
+    static std::vector<std::string> ends;
+    ends.clear();
+    setWatchdogEnd([](const std::string &line) {
+        std::lock_guard<std::mutex> hold(endLock);
+        ends.push_back(line);
+    });
+    scriptCallEndLimit = 0.6;
+    const std::string collector =
+        file("collector.lua", "function EventLoop()\n"
+                              "  setmetatable({}, {__gc = function() local t = os.clock() while os.clock() - t < 1.5 do end end})\n"
+                              "  collectgarbage()\nend\n");
+    ASSERT_EQ(init(collector), EXIT_OK);
+    eventLoop();
+    std::lock_guard<std::mutex> hold(endLock);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], watchdogEndLine(collector, 0.6));
+    EXPECT_EQ(ends[0], "Lua error: " + collector + ": the script has not returned to the engine for 0.6 seconds and "
+                       "cannot be stopped where it is (inside a library function such as a long pattern match, or a "
+                       "collector); the engine ends");
+}
+
+// The library functions the engine guards give what Lua's own give.
+TEST_F(ScriptHostTest, GuardedLibraryFunctionsBehaveAsLuasOwn)
+{
+    ASSERT_EQ(init(file("lib.lua", "function EventLoop() end")), EXIT_OK);
+    EXPECT_EQ(run("local function fails(pattern, ...) local ok, e = pcall(...) "
+                  "  assert(not ok and e:find(pattern, 1, true), tostring(e)) end\n"
+                  // string.rep
+                  "assert(string.rep('', math.maxinteger) == '' and ('' ):rep(math.maxinteger, '') == '')\n"
+                  "assert(('ab'):rep(3) == 'ababab' and ('ab'):rep(3, ',') == 'ab,ab,ab' and ('x'):rep(0) == '')\n"
+                  "assert(('x'):rep(-1, ',') == '' and ('x'):rep(1, ',') == 'x' and (''):rep(3, '-') == '--')\n"
+                  "fails('resulting string too large', string.rep, 'x', math.maxinteger)\n"
+                  "fails(\"bad argument #2 to 'string.rep'\", string.rep, 'x')\n"
+                  "assert(not pcall(string.rep, 'x', 1.5))\n"
+                  // table.move, both directions of an overlap, another table, proxies
+                  "local t = table.move({1, 2, 3, 4, 5}, 1, 3, 3) assert(table.concat(t, ',') == '1,2,1,2,3')\n"
+                  "t = table.move({1, 2, 3, 4, 5}, 2, 5, 1) assert(table.concat(t, ',') == '2,3,4,5,5')\n"
+                  "local a, b = {1, 2, 3}, {} assert(table.move(a, 1, 3, 2, b) == b and b[2] == 1 and b[4] == 3)\n"
+                  "assert(table.move(a, 3, 1, 1) == a)\n"
+                  "local log = {} local p = setmetatable({}, {__index = function(_, k) return k * 10 end, "
+                  "  __newindex = function(_, k, v) log[#log + 1] = k .. '=' .. v end})\n"
+                  "table.move(p, 1, 2, 5, p) assert(table.concat(log, ' ') == '5=10 6=20')\n"
+                  "fails('too many elements to move', table.move, {}, -1, math.maxinteger, 1)\n"
+                  "fails('destination wrap around', table.move, {}, 1, 10, math.maxinteger)\n"
+                  "fails('table expected, got number', table.move, 1, 1, 2, 1)\n"
+                  "fails('table expected, got string', table.move, {}, 1, 2, 1, 'x')\n"
+                  // xpcall: results, the handler, yields, a handler that is no function
+                  "local ok, x, y = xpcall(function(u, v) return u + v, 'r' end, print, 1, 2) "
+                  "assert(ok and x == 3 and y == 'r')\n"
+                  "local ok2, m = xpcall(error, function(e) return 'handled ' .. e end, 'oops', 0) "
+                  "assert(not ok2 and m == 'handled oops')\n"
+                  "local co = coroutine.wrap(function() return xpcall(function() return coroutine.yield(1) + 1 end, "
+                  "  print) end) assert(co() == 1) local ok3, v3 = co(41) assert(ok3 and v3 == 42)\n"
+                  "fails(\"bad argument #2 to 'xpcall' (function expected, got no value)\", xpcall, print)\n"
+                  // the hook stays the engine's
+                  "fails('debug.sethook is not available', debug.sethook)\n"
+                  "fails('debug.sethook is not available', debug.sethook, print, 'l')\n"
+                  "assert(debug.gethook() == 'external hook')"),
+              "");
 }
 
 // The system sees a path only up to a NUL byte: "anim\0" named a folder, so
