@@ -6,6 +6,7 @@
 
 #include "resources/filecheck.h"
 #include "scripts/lua.h"
+#include "scripts/textchunks.h"
 #include "system/config.h"
 
 #include <algorithm>
@@ -530,12 +531,16 @@ std::string fileProblem(const std::string &root, const std::string &path)
 
 bool readWholeFile(const std::string &path, std::string &out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        std::ostringstream text;
+        text << in.rdbuf();
+        out = text.str();
+        return !in.bad();
+    } catch (const std::exception &) {
+        return false; // out of memory: not read
+    }
 }
 
 // The verdict of the engine's own check for a media file, or empty text.
@@ -829,7 +834,9 @@ struct ScriptInfo {
 const ScriptFacts *factsOf(const std::string &root, const std::string &path, std::map<std::string, ScriptInfo> &cache)
 {
     auto [entry, isNew] = cache.try_emplace(path);
-    if (isNew) {
+    if (isNew && !scriptFileSizeProblem(joinPath(root, path).c_str()).empty()) {
+        entry->second.found = false; // checkScript says why
+    } else if (isNew) {
         std::string text;
         entry->second.found = readWholeFile(joinPath(root, path), text);
         if (entry->second.found) entry->second.facts = analyseScript(text);
@@ -980,6 +987,11 @@ std::vector<CheckProblem> checkScript(const std::string &root, const std::string
                                       std::map<std::string, ScriptInfo> &cache, bool runsAsScript)
 {
     std::vector<CheckProblem> problems;
+    const std::string tooLarge = scriptFileSizeProblem(joinPath(root, path).c_str());
+    if (!tooLarge.empty()) {
+        problems.push_back({path, 1, tooLarge});
+        return problems;
+    }
     const ScriptFacts *facts = factsOf(root, path, cache);
     if (!facts) {
         problems.push_back({path, 1, "cannot read this script"});

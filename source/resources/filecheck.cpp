@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -635,7 +636,14 @@ FileCheck checkFontFile(const std::string &path)
     OpenedFile file;
     FileReader in;
     if (!openReadable(path, file, in, size, why)) return why;
-    std::vector<unsigned char> data(size);
+    if (size > MAX_FONT_FILE_BYTES)
+        return refused("it is larger than " + std::to_string(MAX_FONT_FILE_BYTES >> 20) + " MiB, more than any font holds");
+    std::vector<unsigned char> data;
+    try {
+        data.resize(size);
+    } catch (const std::bad_alloc &) {
+        return verdict(FileVerdict::Unreadable, "cannot be read (out of memory)");
+    }
     if (!readAt(in, 0, data.data(), data.size())) return verdict(FileVerdict::Unreadable, "cannot be read");
     std::string problem;
     if (trueType) {

@@ -77,7 +77,10 @@ bool hasFileExtension(const std::string &path, const char *extension);
 // text, which raylib reads for the start-up font): every line raylib reads is
 // there with its line feed and holds the field raylib takes from it, and each
 // glyph lies inside its PNG page image. Other extensions pass as Readable.
+// A font file larger than MAX_FONT_FILE_BYTES is refused unread: raylib
+// reads a font whole, and no real font comes near it.
 FileCheck checkFontFile(const std::string &path);
+constexpr uint64_t MAX_FONT_FILE_BYTES = uint64_t{64} << 20;
 
 // Every image: the size its header declares (PNG, BMP, JPEG, GIF, QOI, DDS)
 // is at most MAX_IMAGE_SIDE pixels a side and MAX_IMAGE_PIXELS in all; a

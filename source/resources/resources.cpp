@@ -189,6 +189,15 @@ void sayUndecoded(const FileCheck &check, const char *kind, const char *path)
     if (check.verdict == FileVerdict::Readable) debugWriteln(kind, " could not be loaded (it could not be decoded): ", path);
 }
 
+// Without an audio device raylib can make no stream or sound, and its own
+// line ("Music file could not be opened") blames the file: say why instead.
+bool audioDeviceOpen(const char *kind, const char *path)
+{
+    if (IsAudioDeviceReady()) return true;
+    debugWriteln(kind, " could not be loaded (no audio device is open): ", path);
+    return false;
+}
+
 } // namespace
 
 Music loadMusicFile(const char *path)
@@ -198,11 +207,16 @@ Music loadMusicFile(const char *path)
     // raylib's WAV reader keeps to the frames a file cut short holds.
     FileCheck check = checkSoundFile(path);
     Music music{};
-    if (fileUsable(check, "Music", path)) {
-        music = LoadMusicStream(path);
-        if (!musicHeld(music)) sayUndecoded(check, "Music", path);
+    if (!fileUsable(check, "Music", path)) {
+        noteMissedLoad("music", path);
+        return music;
     }
-    if (!musicHeld(music)) noteMissedLoad("music", path);
+    if (!audioDeviceOpen("Music", path)) return music;
+    music = LoadMusicStream(path);
+    if (!musicHeld(music)) {
+        sayUndecoded(check, "Music", path);
+        noteMissedLoad("music", path);
+    }
     return music;
 }
 
@@ -230,11 +244,16 @@ Sound loadSoundFile(const char *path)
     // is refused. raylib's WAV reader keeps to the frames a file cut short holds.
     FileCheck check = checkSoundFile(path);
     Sound sound{};
-    if (fileUsable(check, "Sound", path)) {
-        sound = LoadSound(path);
-        if (!soundHeld(sound)) sayUndecoded(check, "Sound", path);
+    if (!fileUsable(check, "Sound", path)) {
+        noteMissedLoad("sound", path);
+        return sound;
     }
-    if (!soundHeld(sound)) noteMissedLoad("sound", path);
+    if (!audioDeviceOpen("Sound", path)) return sound;
+    sound = LoadSound(path);
+    if (!soundHeld(sound)) {
+        sayUndecoded(check, "Sound", path);
+        noteMissedLoad("sound", path);
+    }
     return sound;
 }
 

@@ -329,6 +329,12 @@ int luaInit(const char *scriptPath)
         debugWriteln("Lua error: ", scriptErrors.loadError);
         return EXIT_SCRIPT_ERROR;
     }
+    const std::string tooLarge = scriptFileSizeProblem(path.c_str());
+    if (!tooLarge.empty()) {
+        scriptErrors.loadError = path + ": " + tooLarge;
+        debugWriteln("Lua error: ", scriptErrors.loadError);
+        return EXIT_SCRIPT_ERROR;
+    }
     // Parsing is part of the call: a huge file keeps Lua busy too.
     beginScriptCall(L, path.c_str());
     if (luaL_loadfilex(L, path.c_str(), SCRIPT_CHUNK_MODE) != LUA_OK) {

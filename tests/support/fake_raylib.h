@@ -78,7 +78,8 @@ struct State {
     // Audio: live music streams and sounds by their fake buffer address.
     std::set<const void *> liveMusic, liveSounds, playingSounds;
     int musicLoads = 0, musicUnloads = 0, soundLoads = 0, soundUnloads = 0;
-    bool audioOpen = false;
+    // An audio device is open, as on a player's machine; a test without one says so.
+    bool audioOpen = true;
 
     // Text measurement: width = bytes × fontSize / 2 + (bytes − 1) × spacing,
     // height = fontSize, unless measure is set.

@@ -108,3 +108,32 @@ TEST_F(AudioTest, FinishedSoundsAreReleasedAndTheRestAtShutdown)
 }
 
 } // namespace
+
+namespace {
+
+// Without an audio device raylib could make nothing and would blame the
+// file: the engine says why, and a damaged file is still named as such.
+TEST_F(AudioTest, WithoutAnAudioDeviceMusicAndSoundsSaySo)
+{
+    fake::state().audioOpen = false;
+    const std::string damaged = file("damaged.wav", "RIFF");
+    struct Row {
+        std::string call, line;
+    };
+    const Row rows[] = {
+        {"loadMusic('theme.ogg')", "Music could not be loaded (no audio device is open): theme.ogg"},
+        {"playSfx('click.wav')", "Sound could not be loaded (no audio device is open): click.wav"},
+        {"loadMusic('" + damaged + "')", "Music could not be loaded (it is not a RIFF WAVE file): " + damaged},
+    };
+    for (const Row &row : rows) {
+        std::string err;
+        const std::vector<std::string> lines = logLines(runCapture(row.call, &err));
+        EXPECT_EQ(err, "");
+        ASSERT_FALSE(lines.empty()) << row.call;
+        EXPECT_EQ(lines.back(), row.line);
+    }
+    EXPECT_EQ(fake::countCalls("LoadSound") + fake::countCalls("LoadMusicStream"), 0);
+    EXPECT_FALSE(musicLoaded());
+}
+
+} // namespace

@@ -1,4 +1,7 @@
 #include "app/engine.h"
+#include "author/check.h"
+#include "resources/filecheck.h"
+#include "scripts/textchunks.h"
 #include "support/engine_fixture.h"
 #include "support/fake_libvlc.h"
 #include "system/watchdog.h"
@@ -7,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -560,6 +565,64 @@ TEST(VersionCheck, ComparesTheWholeText)
     EXPECT_FALSE(raylibVersionMatches("5.5.1", "5.5"));
     EXPECT_FALSE(raylibVersionMatches("5", "5.5"));
     EXPECT_FALSE(raylibVersionMatches(nullptr, "5.5"));
+}
+
+} // namespace
+
+namespace {
+
+// A sparse file of the size: no disk space, but every reader sees its bytes.
+std::string sparseFile(const std::string &path, unsigned long long size)
+{
+    std::ofstream(path, std::ios::binary).close();
+    EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+}
+
+// Files read whole are bounded by what a real one can be: a 10 GB font
+// ended --check and start-up in std::bad_alloc, a 10 GB script was read
+// whole by --check and parsed for minutes by the engine. Each is refused
+// unread, with the file named, wherever it is read.
+TEST_F(ScriptHostTest, FilesLargerThanARealOneAreRefusedUnread)
+{
+    const std::string font = sparseFile(dir() + "huge.ttf", MAX_FONT_FILE_BYTES + 1);
+    const std::string bmfont = sparseFile(dir() + "huge.fnt", MAX_FONT_FILE_BYTES + 1);
+    for (const std::string &path : {font, bmfont}) {
+        const FileCheck check = checkFontFile(path);
+        EXPECT_EQ(check.verdict, FileVerdict::Refused) << path;
+        EXPECT_EQ(check.reason, "it is larger than 64 MiB, more than any font holds");
+    }
+    sparseFile(dir() + "fits.ttf", MAX_FONT_FILE_BYTES); // read, and refused for what it holds
+    EXPECT_EQ(checkFontFile(dir() + "fits.ttf").reason, "it is not a TrueType or OpenType font");
+
+    const std::string script = sparseFile(dir() + "huge.lua", MAX_SCRIPT_FILE_BYTES + 1);
+    const std::string tooLarge = "the script is larger than 128 MiB, more than the engine reads as a script";
+    std::vector<std::string> lines;
+    EXPECT_EQ(init(script, &lines), EXIT_SCRIPT_ERROR);
+    EXPECT_EQ(lines.back(), "Lua error: " + script + ": " + tooLarge);
+    EXPECT_EQ(scriptErrors.loadError, script + ": " + tooLarge);
+
+    ASSERT_EQ(init(file("main.lua", "function EventLoop() end")), EXIT_OK);
+    const std::string message = "cannot read " + script + ": " + tooLarge;
+    EXPECT_EQ(run("local f, e = loadfile('" + script + "') assert(f == nil and e == '" + message + "', e)\n"
+                  "local ok, e2 = pcall(dofile, '" + script + "') assert(not ok and e2:find('" + message +
+                  "', 1, true), e2)\n"
+                  "package.path = '" + dir() + "?.lua'\n"
+                  "local ok3, e3 = pcall(require, 'huge') assert(not ok3 and e3:find(" +
+                  "'" + message + "', 1, true), e3)"),
+              "");
+
+    // --check names both files.
+    std::filesystem::create_directories(dir() + "game/conf");
+    std::filesystem::rename(script, dir() + "game/huge.lua");
+    std::filesystem::rename(font, dir() + "game/huge.ttf");
+    const CheckReport report = checkGame(dir() + "game");
+    std::vector<std::string> found;
+    for (const CheckProblem &problem : report.problems)
+        if (problem.file.rfind("huge.", 0) == 0) found.push_back(problem.file + ":" + std::to_string(problem.line) + ": " + problem.message);
+    EXPECT_EQ(found, (std::vector<std::string>{"huge.lua:1: " + tooLarge,
+                                               "huge.ttf:1: the engine refuses this font file: it is larger than 64 "
+                                               "MiB, more than any font holds"}));
 }
 
 } // namespace
