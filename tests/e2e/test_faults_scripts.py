@@ -104,7 +104,9 @@ GAME_CASES = [
          poll='frames >= 2 and collectgarbage("count") < 512 * 1024',
          expect=[ENGINE + "Error in EventLoop: not enough memory"], answer=9999),
     Case("out of memory: a table",
-         "local t = {} for i = 1, math.maxinteger do t[i] = i end",
+         # The table doubles inside table.move, so it reaches the budget in
+         # well under a second of Lua time even on a slow, busy machine.
+         "local t = {1} while true do table.move(t, 1, #t, #t + 1) end",
          poll="frames >= 2",
          expect=[ENGINE + "Error in EventLoop: not enough memory"], answer=9999),
     # Input is read between frames, so the key never comes: the call is
