@@ -208,6 +208,7 @@ class Control(PlayerTest):
             self.assertEqual(run.wait_for_line(re.compile(r"^page ")), "page 1 false")
             run.key("Return")
             self.assertEqual(run.wait_for_line(re.compile(r"^page ")), "page 2 false")
+            run.wait_frames(5)                # typed out, so advancing turns the page
             run.key("a")                      # the script advances
             self.assertEqual(run.wait_for_line(re.compile(r"^page ")), "page 3 false")
             run.key("Return")
