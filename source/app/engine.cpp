@@ -89,6 +89,7 @@ void startUp()
     const int H = systemSettings.screenHeight;
 
     startFileReading();
+    startTextureMemoryLimit("conf/settings.conf");
     // While the window opens, workers decode what the menu and the first
     // game script name, and the dialog images, in the order they are used.
     startImagePrediction();

@@ -432,10 +432,11 @@ std::string imageSizeProblem(FileReader &in, const std::string &path)
     uint64_t width = 0, height = 0;
     unsigned halves = 0;
     if (!declaredImageSize(in, path, width, height, halves)) return "";
-    if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE && width * height <= MAX_IMAGE_PIXELS) return "";
+    // The whole area is bounded when the image is loaded, by the texture
+    // memory the engine may hold (resources), before anything is decoded.
+    if (width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE) return "";
     return "its header names " + std::to_string(width) + "x" + std::to_string(height) +
-           " pixels, beyond the limit of " + std::to_string(MAX_IMAGE_SIDE) + " a side and " +
-           std::to_string(MAX_IMAGE_PIXELS) + " in all";
+           " pixels, beyond the limit of " + std::to_string(MAX_IMAGE_SIDE) + " a side";
 }
 
 // The bytes of pixel data raylib's DDS reader takes for an image: every

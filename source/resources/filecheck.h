@@ -83,8 +83,8 @@ FileCheck checkFontFile(const std::string &path);
 constexpr uint64_t MAX_FONT_FILE_BYTES = uint64_t{64} << 20;
 
 // Every image: the size its header declares (PNG, BMP, JPEG, GIF, QOI, DDS)
-// is at most MAX_IMAGE_SIDE pixels a side and MAX_IMAGE_PIXELS in all; a
-// larger one is refused before anything is decoded. A .dds image also: the
+// is at most MAX_IMAGE_SIDE pixels a side; a larger one is refused before
+// anything is decoded (the area is bounded by the loaders' texture memory). A .dds image also: the
 // pixel data its header names (with the third more that raylib takes for
 // mipmaps) lies inside the file. raylib's readers of the other formats check
 // their data themselves.
@@ -97,10 +97,9 @@ FileCheck checkOpenedImageFile(const OpenedFile &file, const std::string &path);
 // beyond what could be kept need not be decoded to know it.
 uint64_t leastDecodedBytes(const OpenedFile &file, const std::string &path);
 
-// The largest image the engine loads: 16384 pixels a side (what graphics
-// drivers take for a texture) and 64 million pixels (256 MB decoded).
+// The widest image the engine loads: 16384 pixels a side (what graphics
+// drivers take for a texture).
 constexpr uint64_t MAX_IMAGE_SIDE = 16384;
-constexpr uint64_t MAX_IMAGE_PIXELS = uint64_t{64} << 20;
 
 // A WAV file: RIFF/WAVE, a format chunk with whole frames, a data chunk that
 // names at least one frame and holds at least one. A data chunk that runs

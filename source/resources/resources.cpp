@@ -5,14 +5,35 @@
 #include "resources/imagecache.h"
 #include "resources/scriptscan.h"
 #include "system/abstraction.h"
+#include "system/config.h"
 #include "system/notices.h"
 
 #include <climits>
 #include <cstdlib>
 
 int liveTextureCount = 0;
+uint64_t textureBytesHeld = 0;
+uint64_t textureMemoryLimit = DEFAULT_TEXTURE_MEMORY_MB << 20;
 
-void resetResourceCount() { liveTextureCount = 0; }
+void resetResourceCount()
+{
+    liveTextureCount = 0;
+    textureBytesHeld = 0;
+    textureMemoryLimit = DEFAULT_TEXTURE_MEMORY_MB << 20;
+}
+
+void startTextureMemoryLimit(const std::string &confName)
+{
+    const std::string value = parseConf("texture_memory", confName);
+    if (value.empty()) return;
+    int megabytes = 0;
+    if (parseSettingInt(value, megabytes) && megabytes > 0) {
+        textureMemoryLimit = static_cast<uint64_t>(megabytes) << 20;
+        return;
+    }
+    debugWriteln("Setting TEXTURE_MEMORY_MB: '", value, "' is not a whole number of MiB above 0; the limit stays ",
+                 textureMemoryLimit >> 20, " MiB");
+}
 
 //----------------------------------------------------------------------------
 // Images and textures
@@ -21,6 +42,34 @@ void resetResourceCount() { liveTextureCount = 0; }
 namespace {
 
 bool imageFileUsable(const char *path) { return fileUsable(checkImageFile(path), "Image", path); }
+
+uint64_t textureBytes(const Texture &texture)
+{
+    if (texture.id == 0 || texture.width <= 0 || texture.height <= 0) return 0;
+    // A 4x4 square: whole blocks of a compressed format, 16 of any other pixel.
+    return static_cast<uint64_t>(texture.width) * static_cast<uint64_t>(texture.height) *
+           static_cast<uint64_t>(GetPixelDataSize(4, 4, texture.format)) / 16;
+}
+
+// False, with the line, when the textures held and `more` bytes would pass
+// the limit: the image is refused as one that cannot be loaded.
+bool roomForTexture(uint64_t more, const char *path)
+{
+    if (textureBytesHeld + more <= textureMemoryLimit) return true;
+    const uint64_t mib = (textureBytesHeld + more + (uint64_t{1} << 20) - 1) >> 20;
+    debugWriteln("Image could not be loaded (textures would hold ", mib, " MiB, beyond the limit of ",
+                 textureMemoryLimit >> 20, " MiB set by TEXTURE_MEMORY_MB): ", path);
+    return false;
+}
+
+// What the image's header says it takes once decoded (0 when unread): a
+// load that cannot fit is refused before anything is decoded.
+uint64_t declaredImageBytes(const char *path)
+{
+    OpenedFile file;
+    if (openFile(path, file).verdict != FileVerdict::Readable) return 0;
+    return leastDecodedBytes(file, path);
+}
 
 } // namespace
 
@@ -31,7 +80,7 @@ Texture loadTextureFile(const char *path)
     beginImageLoadTiming();
     Texture texture = {};
     Image image;
-    if (!imageFileUsable(path)) {
+    if (!imageFileUsable(path) || !roomForTexture(declaredImageBytes(path), path)) {
         // refused: the empty texture
     } else if (!takePredictedImage(path, fileStamp(path), image)) {
         texture = LoadTexture(path);
@@ -40,6 +89,11 @@ Texture loadTextureFile(const char *path)
         UnloadImage(image);
     }
     endImageLoadTiming();
+    // The header gives the least an image takes; what was uploaded is exact.
+    if (texture.id != 0 && !roomForTexture(textureBytes(texture), path)) {
+        UnloadTexture(texture);
+        texture = Texture{};
+    }
     if (texture.id == 0) noteMissedLoad("image", path);
     return trackTexture(texture);
 }
@@ -115,7 +169,10 @@ void startFileReading() { SetLoadFileDataCallback(readFileForRaylib); }
 
 Texture trackTexture(Texture texture)
 {
-    if (texture.id != 0) liveTextureCount++;
+    if (texture.id != 0) {
+        liveTextureCount++;
+        textureBytesHeld += textureBytes(texture);
+    }
     return texture;
 }
 
@@ -124,6 +181,7 @@ void releaseTexture(Texture &texture)
     if (texture.id != 0) {
         UnloadTexture(texture);
         liveTextureCount--;
+        textureBytesHeld -= textureBytes(texture);
     }
     texture = Texture{};
 }
@@ -140,7 +198,10 @@ bool fontFileUsable(const char *path) { return fileUsable(checkFontFile(path), "
 // (what raylib hands out when a font file cannot be loaded).
 Font trackFont(Font font)
 {
-    if (font.texture.id != 0 && font.texture.id != GetFontDefault().texture.id) liveTextureCount++;
+    if (font.texture.id != 0 && font.texture.id != GetFontDefault().texture.id) {
+        liveTextureCount++;
+        textureBytesHeld += textureBytes(font.texture);
+    }
     return font;
 }
 
@@ -169,7 +230,10 @@ void releaseFont(Font &font)
     // (glyphs only) still has its glyph data to free.
     if (fontHeld(font) && font.texture.id != GetFontDefault().texture.id) {
         UnloadFont(font);
-        if (font.texture.id != 0) liveTextureCount--;
+        if (font.texture.id != 0) {
+            liveTextureCount--;
+            textureBytesHeld -= textureBytes(font.texture);
+        }
     }
     font = Font{};
 }
@@ -178,7 +242,7 @@ void releaseFont(Font &font)
 // Music streams and sounds
 //----------------------------------------------------------------------------
 
-bool musicHeld(const Music &music) { return music.stream.buffer != nullptr || music.ctxData != nullptr; }
+bool musicHeld(const Music &stream) { return stream.stream.buffer != nullptr || stream.ctxData != nullptr; }
 
 namespace {
 
@@ -206,34 +270,34 @@ Music loadMusicFile(const char *path)
     // the start at the end: a file with no frames to read never fills one.
     // raylib's WAV reader keeps to the frames a file cut short holds.
     FileCheck check = checkSoundFile(path);
-    Music music{};
+    Music stream{};
     if (!fileUsable(check, "Music", path)) {
         noteMissedLoad("music", path);
-        return music;
+        return stream;
     }
-    if (!audioDeviceOpen("Music", path)) return music;
-    music = LoadMusicStream(path);
-    if (!musicHeld(music)) {
+    if (!audioDeviceOpen("Music", path)) return stream;
+    stream = LoadMusicStream(path);
+    if (!musicHeld(stream)) {
         sayUndecoded(check, "Music", path);
         noteMissedLoad("music", path);
     }
-    return music;
+    return stream;
 }
 
-void releaseMusic(Music &music)
+void releaseMusic(Music &stream)
 {
-    if (musicHeld(music)) {
-        StopMusicStream(music);
+    if (musicHeld(stream)) {
+        StopMusicStream(stream);
         void *leftByRaylib = nullptr;
 #if RAYLIB_VERSION_MAJOR == 6 && RAYLIB_VERSION_MINOR == 0
         // raylib 6.0 closes a WAV stream's decoder but never frees the block
         // it allocated for it (with malloc's calloc): one per WAV loaded.
-        if (music.ctxType == MUSIC_CONTEXT_WAV) leftByRaylib = music.ctxData;
+        if (stream.ctxType == MUSIC_CONTEXT_WAV) leftByRaylib = stream.ctxData;
 #endif
-        UnloadMusicStream(music);
+        UnloadMusicStream(stream);
         std::free(leftByRaylib);
     }
-    music = Music{};
+    stream = Music{};
 }
 
 bool soundHeld(const Sound &sound) { return sound.stream.buffer != nullptr; }

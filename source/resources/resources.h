@@ -12,11 +12,24 @@
 
 #include <raylib.h>
 
+#include <cstdint>
+#include <string>
+
 // Textures on the GPU that the engine loaded and has not released.
 extern int liveTextureCount;
 
-// The count back to 0, as at start; releases nothing.
+// Their bytes (width x height x bytes a pixel, as uploaded), and the most
+// they may take: an image load beyond it is refused with a line naming the
+// file and the total, as an image that cannot be loaded.
+extern uint64_t textureBytesHeld;
+extern uint64_t textureMemoryLimit;
+constexpr uint64_t DEFAULT_TEXTURE_MEMORY_MB = 2048;
+
+// The counts back to 0 and the limit to its default, as at start; releases nothing.
 void resetResourceCount();
+
+// The limit from the optional TEXTURE_MEMORY_MB: key (MiB), if the file has it.
+void startTextureMemoryLimit(const std::string &confName);
 
 //----------------------------------------------------------------------------
 // Images and textures

@@ -36,6 +36,7 @@ const SettingKey SETTING_KEYS[] = {
     {"backlog", "BACKLOG:", true},
     {"auto_key", "AUTO_KEY:", true},
     {"skip_unread", "SKIP_UNREAD:", true},
+    {"texture_memory", "TEXTURE_MEMORY_MB:", true}, // the most the engine's textures may take
 };
 
 // Setting name -> line prefix. Fixed for the life of the program.

@@ -346,12 +346,13 @@ std::string comments(int count)
 // header, by the content for the formats raylib's decoder takes by content.
 TEST_F(FileCheckTest, ImagesAboveTheSizeLimitAreRefusedFromTheirHeader)
 {
-    const char *beyond = "beyond the limit of 16384 a side and 67108864 in all";
+    const char *beyond = "beyond the limit of 16384 a side";
     const std::vector<FileCase> cases = {
         {"qoi at the limit", "edge.qoi", qoi(16384, 4096), FileVerdict::Readable, ""},
         {"qoi of 19999 x 19999", "big.qoi", qoi(19999, 19999), FileVerdict::Refused, "names 19999x19999 pixels"},
         {"png one pixel too wide", "wide.png", pngHeader(16385, 1), FileVerdict::Refused, beyond},
-        {"png of 8193 x 8193", "area.png", pngHeader(8193, 8193), FileVerdict::Refused, beyond},
+        // The area is the loaders' to bound (by texture memory), not the check's.
+        {"png of 9000 x 8000", "area.png", pngHeader(9000, 8000), FileVerdict::Readable, ""},
         {"png of 8192 x 8192", "square.png", pngHeader(8192, 8192), FileVerdict::Readable, ""},
         // A CgBI chunk first moved the size out of the header's place, and
         // the decoder once read it there: 16384 x 16384 from a 1 MB file.
