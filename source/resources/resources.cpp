@@ -51,6 +51,13 @@ uint64_t textureBytes(const Texture &texture)
            static_cast<uint64_t>(GetPixelDataSize(4, 4, texture.format)) / 16;
 }
 
+// Bytes given back on a release: never below 0, whatever made the texture.
+void giveBackTextureBytes(const Texture &texture)
+{
+    const uint64_t bytes = textureBytes(texture);
+    textureBytesHeld -= bytes < textureBytesHeld ? bytes : textureBytesHeld;
+}
+
 // False, with the line, when the textures held and `more` bytes would pass
 // the limit: the image is refused as one that cannot be loaded.
 bool roomForTexture(uint64_t more, const char *path)
@@ -181,7 +188,7 @@ void releaseTexture(Texture &texture)
     if (texture.id != 0) {
         UnloadTexture(texture);
         liveTextureCount--;
-        textureBytesHeld -= textureBytes(texture);
+        giveBackTextureBytes(texture);
     }
     texture = Texture{};
 }
@@ -232,7 +239,7 @@ void releaseFont(Font &font)
         UnloadFont(font);
         if (font.texture.id != 0) {
             liveTextureCount--;
-            textureBytesHeld -= textureBytes(font.texture);
+            giveBackTextureBytes(font.texture);
         }
     }
     font = Font{};
