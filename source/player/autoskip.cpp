@@ -105,13 +105,17 @@ void autoAdvanceFrame()
         waiting = Waiting{};
         return;
     }
-    if (waiting.opening != dialogOpenings || waiting.page != currentPage) waiting = Waiting{dialogOpenings, currentPage, 0.0f};
+    // The wait starts with this frame: the time the frame took (before auto
+    // was on, or before the page was typed out) is not part of it, or one
+    // slow frame would turn the page the moment auto is switched on.
+    const bool starting = waiting.opening != dialogOpenings || waiting.page != currentPage;
+    if (starting) waiting = Waiting{dialogOpenings, currentPage, 0.0f};
     if (autoVoicePlaying && autoVoicePlaying()) {
         // Once the voice ends only the base delay is left to wait.
         waiting.seconds = autoAdvance.secondsPerCharacter * static_cast<float>(characters(splitDialogPage(page).displayText));
         return;
     }
-    const float dt = clockFrameTime();
+    const float dt = starting ? 0.0f : clockFrameTime();
     waiting.seconds += std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
     const float due = autoAdvance.baseSeconds +
                       autoAdvance.secondsPerCharacter * static_cast<float>(characters(splitDialogPage(page).displayText));

@@ -617,6 +617,22 @@ TEST_F(AutoSkipTest, AutoWaitsTheBasePlusEachCharacterOrTheVoice)
     EXPECT_FALSE(showDialog);
 }
 
+// The frame in which auto is switched on (or a page is typed out) does not
+// count towards the delay: one slow frame would turn the page at once.
+TEST_F(AutoSkipTest, TheDelayStartsWhenAutoIsSwitchedOn)
+{
+    openWithModule();
+    fake::state().frameTime = 0.01f;
+    EXPECT_EQ(run("vn.setAutoDelay(0.3, 0) vn.dialog({'one', 'two'}, nil, nil, 1000)"), "");
+    for (int i = 0; i < 5; ++i) frameWith();
+    fake::state().frameTime = 2.0f; // a slow frame, as on a busy machine
+    frameWith("vn.setAuto(true)");
+    EXPECT_EQ(currentPage, 0) << "the time before auto was on turned the page";
+    fake::state().frameTime = 0.01f;
+    EXPECT_NEAR(framesOnPage(), 30, 2);
+    EXPECT_EQ(currentPage, 1);
+}
+
 TEST_F(AutoSkipTest, PausedDialogIsNotAdvanced)
 {
     openWithModule();
