@@ -16,6 +16,7 @@
 #include "graphics/scriptdraw.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
+#include "scripts/flow.h"
 #include "scripts/lua.h"
 #include "scripts/nextscript.h"
 #include "system/abstraction.h"
@@ -148,7 +149,7 @@ void engineLoader()
                 // Scripts may set any integer; an unknown state ends the game
                 // rather than leaving the window without frames.
                 debugWriteln("Unknown game state ", currentGameState, ", shutting down.");
-                currentGameState = GAME_STATE_EXIT;
+                changeGameState(GAME_STATE_EXIT);
             }
             shutDownEngine();
             return;

@@ -13,6 +13,7 @@
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "resources/resources.h"
+#include "scripts/flow.h"
 #include "scripts/lua.h"
 #include "scripts/nextscript.h"
 #include "system/abstraction.h"
@@ -31,7 +32,7 @@ void gameInit()
     // the ones it replaces are released so that nothing leaks.
     loadDialogImages(systemSettings.dialogBoxEndIndicator, systemSettings.dialogBoxBackground);
     if (WindowShouldClose() || closeRequested) {
-        currentGameState = GAME_STATE_EXIT;
+        changeGameState(GAME_STATE_EXIT);
         return;
     }
     debugWriteln("Game initializing.");
@@ -96,7 +97,7 @@ void runGamePhase()
             }
             if (result != EXIT_OK) {
                 writeScriptStopLine(result);
-                currentGameState = GAME_STATE_EXIT;
+                changeGameState(GAME_STATE_EXIT);
                 return;
             }
         }

@@ -101,7 +101,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (command.action == CommandAction::Check) return runCheck(command.gameDir);
-    devMode = command.dev;
+    setDevMode(command.dev);
     if (command.action == CommandAction::Test) return runPlayThroughs(tests, playGame);
     if (command.action == CommandAction::Explore) return exploreGame(explore, playGame);
     if (command.action == CommandAction::Replay) return replayRecording(replayFile, playGame);

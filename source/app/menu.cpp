@@ -15,6 +15,7 @@
 #include "graphics/pacing.h"
 #include "graphics/playvideo.h"
 #include "player/lasting.h"
+#include "scripts/flow.h"
 #include "scripts/lua.h"
 #include "scripts/nextscript.h"
 #include "system/abstraction.h"
@@ -58,13 +59,13 @@ int showMainMenu()
         while (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) result = luaInit(path);
         if (result != EXIT_OK) {
             writeScriptStopLine(result);
-            currentGameState = GAME_STATE_EXIT;
+            changeGameState(GAME_STATE_EXIT);
             return result;
         }
         clearScriptDue();
         while (currentGameState == GAME_STATE_MENU && !windowCloseRequested() && !devReloadPressed(path)) menuFrame();
         // Closed: the state loop shuts down as after setGameState(3).
-        if (currentGameState == GAME_STATE_MENU && closeRequested) currentGameState = GAME_STATE_EXIT;
+        if (currentGameState == GAME_STATE_MENU && closeRequested) changeGameState(GAME_STATE_EXIT);
         if (currentGameState != GAME_STATE_MENU) break;
         result = luaInit(path);
     }

@@ -42,6 +42,8 @@ bool reloadKeyTaken = false;
 
 } // namespace
 
+void setDevMode(bool on) { devMode = on; }
+
 void resetDevScreen()
 {
     devMode = false;

@@ -17,6 +17,10 @@ extern bool devMode;
 // devMode and what the screen remembers back to their start values.
 void resetDevScreen();
 
+// Turns the author's screen on for this run (the only writer of devMode
+// besides the reset).
+void setDevMode(bool on);
+
 enum class DevChoice {
     Reload, // F5: run the script again
     Quit,   // Esc or the window's close button: stop as without --dev

@@ -25,6 +25,8 @@ int luaL_setGameState(lua_State *state)
 {
     lua_Integer value = luaL_checkinteger(state, 1);
     if (scriptStateClosing(state)) return 0;
-    currentGameState = static_cast<int>(static_cast<uint32_t>(value));
+    changeGameState(static_cast<int>(static_cast<uint32_t>(value)));
     return 0;
 }
+
+void changeGameState(int state) { currentGameState = state; }

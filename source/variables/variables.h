@@ -73,8 +73,8 @@ enum GameState {
 //----------------------------------------------------------------------------
 // Engine flow and scripting
 //----------------------------------------------------------------------------
-// currentGameState: the state loop (app/) as a phase ends or fails, and
-// setGameState (scripts/flow).
+// currentGameState: scripts/flow (changeGameState, which setGameState and the
+// state loop in app/ call).
 extern int currentGameState;
 // luaReload, luaExec: scripts/nextscript (chainScript, takeNextScript, ...).
 extern bool luaReload;
