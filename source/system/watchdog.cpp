@@ -2,6 +2,7 @@
 #include "system/watchdog.h"
 
 #include "system/abstraction.h"
+#include "system/platform.h"
 
 #include <atomic>
 #include <chrono>
@@ -111,7 +112,9 @@ void watchBegin(const char *label, double stopAfter, double endAfter)
 {
     Watchdog &dog = watchdog();
     std::lock_guard<std::mutex> hold(dog.lock);
-    if (!dog.running) {
+    // Without threads (the browser build) only the hook's limits apply; the
+    // browser has its own answer to a page that stops responding.
+    if (!dog.running && threadsAvailable()) {
         dog.running = true;
         dog.thread = std::thread([&dog] { dog.run(); });
     }

@@ -2,6 +2,7 @@
 // pixels, one byte per byte of the file; a file starting with "bad" does not
 // decode. The decoder can be held at a gate to catch a decode in flight.
 // These tests also run under ThreadSanitizer (scripts/test).
+#include <algorithm>
 #include "support/engine_fixture.h"
 #include "system/abstraction.h"
 #include "resources/imagecache.h"
@@ -386,7 +387,17 @@ TEST_F(ImageCache, SpellingsOfOneFileAreDecodedOnceAndWhatCannotFitNotAtAll)
     EXPECT_EQ(decodes.load(), 1);
     EXPECT_EQ(cache.merged, 3 + 49);
     EXPECT_EQ(cache.tooLarge, 1);
-    EXPECT_EQ(stateOf(big), PredictionState::Failed);
+    {
+        // Whichever spelling a worker opened first names the one entry left.
+        std::lock_guard lock(cache.mutex);
+        int bigEntries = 0;
+        for (const PredictedImage &e : cache.entries)
+            if (std::find(bigSpellings.begin(), bigSpellings.end(), e.path) != bigSpellings.end()) {
+                ++bigEntries;
+                EXPECT_EQ(e.state, PredictionState::Failed) << e.path;
+            }
+        EXPECT_EQ(bigEntries, 1);
+    }
     std::string content;
     ASSERT_TRUE(take(spellings[2], &content));
     EXPECT_EQ(content, "pixels of a");
