@@ -104,9 +104,12 @@ GAME_CASES = [
          poll='frames >= 2 and collectgarbage("count") < 512 * 1024',
          expect=[ENGINE + "Error in EventLoop: not enough memory"], answer=9999),
     Case("out of memory: a table",
-         # The table doubles inside table.move, so it reaches the budget in
-         # well under a second of Lua time even on a slow, busy machine.
-         "local t = {1} while true do table.move(t, 1, #t, #t + 1) end",
+         # Whole 14 MB tables at a time (one unpack each), so the budget is
+         # reached in a few dozen steps, well inside the call's time limit
+         # even on a slow, busy machine; growing one table element by
+         # element took more than 10 seconds there.
+         "local one = {} for i = 1, 900000 do one[i] = i end "
+         "local all = {} while true do all[#all + 1] = {table.unpack(one)} end",
          poll="frames >= 2",
          expect=[ENGINE + "Error in EventLoop: not enough memory"], answer=9999),
     # Input is read between frames, so the key never comes: the call is
