@@ -2,6 +2,7 @@
 #include "resources/imagecache.h"
 
 #include "resources/predictionowner.h"
+#include "resources/upload.h"
 
 #include "system/abstraction.h"
 #include "system/platform.h"
@@ -28,6 +29,7 @@ struct Decoded {
     bool ok = false;
     bool tooLarge = false; // its header shows it could never be kept
     Image image = {};
+    int fileFormat = 0;
     std::string log;
     size_t bytes = 0;
 };
@@ -50,6 +52,8 @@ Decoded decodeFile(const ImageCodec &codec, const std::string &path, const Opene
     result.image = codec.decode(path.c_str(), data.data(), data.size());
     captureRaylibLines(nullptr);
     if (result.image.data == nullptr) return result;
+    result.fileFormat = result.image.format;
+    if (codec.prepare != nullptr) result.image = codec.prepare(result.image);
     result.bytes = codec.bytes(result.image);
     result.ok = true;
     return result;
@@ -239,6 +243,7 @@ void workerLoop(ImageCache &cache)
         } else {
             next->state = PredictionState::Ready;
             next->image = result.image;
+            next->fileFormat = result.fileFormat;
             next->log = std::move(result.log);
             next->bytes = result.bytes;
             cache.held += result.bytes;
@@ -398,7 +403,8 @@ void dropPredictions(ImageCache &cache, const std::string &owner)
     for (Image &image : toRelease) cache.codec.release(image);
 }
 
-bool takeImage(ImageCache &cache, const std::string &path, const FileStamp &now, Image &image, std::string &log)
+bool takeImage(ImageCache &cache, const std::string &path, const FileStamp &now, Image &image, std::string &log,
+               int *fileFormat)
 {
     std::unique_lock lock(cache.mutex);
     Entry entry = findEntry(cache, path);
@@ -423,6 +429,7 @@ bool takeImage(ImageCache &cache, const std::string &path, const FileStamp &now,
         return false;
     }
     Image decoded = entry->image;
+    const int decodedFormat = entry->fileFormat;
     const FileStamp stamp = entry->stamp;
     std::string lines = std::move(entry->log);
     entry->state = PredictionState::Failed; // its image is the caller's now
@@ -440,6 +447,7 @@ bool takeImage(ImageCache &cache, const std::string &path, const FileStamp &now,
     }
     image = decoded;
     log = std::move(lines);
+    if (fileFormat != nullptr) *fileFormat = decodedFormat;
     std::lock_guard relock(cache.mutex);
     cache.taken++;
     return true;
@@ -514,7 +522,7 @@ void startImagePrediction()
     if (engineCache || !predictionWanted()) return;
     engineCache.cache = std::make_unique<ImageCache>();
     startImageCache(*engineCache, predictionWorkerCount(), IMAGE_CACHE_BUDGET,
-                    ImageCodec{decodeImageData, releaseWithRaylib, raylibImageBytes});
+                    ImageCodec{decodeImageData, releaseWithRaylib, raylibImageBytes, widenForUpload});
 }
 
 void stopImagePrediction()
@@ -638,12 +646,12 @@ void writeImageLoadStats()
     }
 }
 
-bool takePredictedImage(const char *path, const FileStamp &now, Image &image)
+bool takePredictedImage(const char *path, const FileStamp &now, Image &image, int &fileFormat)
 {
     if (!engineCache || path == nullptr) return false;
     try {
         std::string lines;
-        const bool taken = takeImage(*engineCache, path, now, image, lines);
+        const bool taken = takeImage(*engineCache, path, now, image, lines, &fileFormat);
         notePredictionBytes();
         if (!taken) return false;
         writeRaylibLines(lines);

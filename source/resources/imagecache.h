@@ -47,11 +47,14 @@
 // How images are decoded, released and measured: raylib's decoder,
 // UnloadImage and pixel size in the engine, something else in tests. decode
 // takes the file's bytes (path names its kind, by the extension, and its
-// lines); decode and release must be safe to call from any thread.
+// lines); prepare, when given, lays the decoded pixels out as the upload
+// wants them (it may release the image it is given and return another);
+// decode, prepare and release must be safe to call from any thread.
 struct ImageCodec {
     Image (*decode)(const char *path, const unsigned char *data, size_t size) = nullptr;
     void (*release)(Image image) = nullptr;
     size_t (*bytes)(const Image &image) = nullptr;
+    Image (*prepare)(Image decoded) = nullptr;
 };
 
 enum class PredictionState {
@@ -75,6 +78,7 @@ struct PredictedImage {
     PredictionOrder order;
     FileStamp stamp;                  // the file as the worker opened it
     Image image = {};
+    int fileFormat = 0;               // the format the file decoded to (before prepare)
     std::string log;                  // raylib's lines while decoding
     size_t bytes = 0;                 // pixel memory, once decoded
     size_t nameBytes = 0;             // what its names and record hold
@@ -138,8 +142,10 @@ void dropPredictions(ImageCache &cache, const std::string &owner);
 // found on the file it opened), with raylib's lines written while it was
 // decoded: true when one was taken (the caller owns the image), false when
 // the file is to be loaded the ordinary way. Waits while a worker decodes
-// it; takes a queued one out of the queue.
-bool takeImage(ImageCache &cache, const std::string &path, const FileStamp &now, Image &image, std::string &log);
+// it; takes a queued one out of the queue. fileFormat, when given, receives
+// the format the file decoded to (the image is as the codec prepared it).
+bool takeImage(ImageCache &cache, const std::string &path, const FileStamp &now, Image &image, std::string &log,
+               int *fileFormat = nullptr);
 
 //----------------------------------------------------------------------------
 // The engine's prediction
@@ -170,8 +176,10 @@ void predictScriptImages(const std::string &scriptPath);
 void predictImageFiles(const std::vector<std::string> &paths, const std::string &owner, bool urgent);
 void dropImagePredictions(const std::string &owner);
 
-// takeImage on the engine's cache; writes raylib's lines of the decode.
-bool takePredictedImage(const char *path, const FileStamp &now, Image &image);
+// takeImage on the engine's cache; writes raylib's lines of the decode. The
+// image comes laid out for the upload (resources/upload: RGB widened to
+// RGBA); fileFormat receives the format the file decoded to.
+bool takePredictedImage(const char *path, const FileStamp &now, Image &image, int &fileFormat);
 
 // What the engine's predictions hold in names and records (counted in the
 // script memory budget).

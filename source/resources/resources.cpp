@@ -4,6 +4,7 @@
 #include "resources/filecheck.h"
 #include "resources/imagecache.h"
 #include "resources/scriptscan.h"
+#include "resources/upload.h"
 #include "system/abstraction.h"
 #include "system/config.h"
 #include "system/notices.h"
@@ -87,12 +88,13 @@ Texture loadTextureFile(const char *path)
     beginImageLoadTiming();
     Texture texture = {};
     Image image;
+    int fileFormat = 0;
     if (!imageFileUsable(path) || !roomForTexture(declaredImageBytes(path), path)) {
         // refused: the empty texture
-    } else if (!takePredictedImage(path, fileStamp(path), image)) {
+    } else if (!takePredictedImage(path, fileStamp(path), image, fileFormat)) {
         texture = LoadTexture(path);
     } else {
-        texture = LoadTextureFromImage(image);
+        texture = uploadTexture(image, fileFormat);
         UnloadImage(image);
     }
     endImageLoadTiming();
@@ -115,7 +117,15 @@ Texture loadSmoothTextureFile(const char *path)
 Image loadImageFile(const char *path)
 {
     Image image{};
-    if (imageFileUsable(path) && !takePredictedImage(path, fileStamp(path), image)) image = LoadImage(path);
+    int fileFormat = 0;
+    if (!imageFileUsable(path)) {
+        // refused: the empty image
+    } else if (takePredictedImage(path, fileStamp(path), image, fileFormat)) {
+        image = narrowToFormat(image, fileFormat); // laid out for an upload: back to the file's own
+        if (image.data == nullptr) image = LoadImage(path);
+    } else {
+        image = LoadImage(path);
+    }
     if (image.data == nullptr) noteMissedLoad("image", path);
     return image;
 }

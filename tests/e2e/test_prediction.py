@@ -9,11 +9,16 @@ it, so that what was decoded ahead is stale. It also builds one name at run
 time, then chains to a second script with an image of its own. Both runs
 must write the same console lines in the same order, raylib's own included,
 and show the same pixels; the first must have taken images from the cache.
+Some images are three-byte RGB files, which a worker widens to four bytes
+for the upload: raylib's lines still name R8G8B8, and drawn scaled with
+smoothing they show the same pixels as the RGB textures of the second run.
 """
 import os
 import re
+import struct
 import sys
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -23,6 +28,17 @@ W, H = 320, 180
 
 def gradient(w, h, seed):
     return harness.png(w, h, lambda x, y: ((x * 7 + seed) % 256, (y * 5 + seed * 3) % 256, (x * y + seed) % 256, 255))
+
+
+def rgb_gradient(w, h, seed):
+    """The gradient as a three-byte RGB PNG (colour type 2)."""
+    rows = b"".join(b"\x00" + b"".join(bytes(((x * 7 + seed) % 256, (y * 5 + seed * 3) % 256, (x * y + seed) % 256))
+                                       for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 MENU = """
@@ -43,6 +59,8 @@ loadCharacter("hero.png", 0)
 drawCharacter(250, 120, 1, 0)
 loadCharacter("hero" .. "2.png", 1)
 drawCharacter(100, 140, 1, 1)
+loadCharacter("wide.png", 2)
+drawCharacter(160, 60, 1.7, 2)
 local tex = loadTexture([[tex.png]])
 loadAnimationUI("anim", "walk", 1000)
 playAnimationUI(100)
@@ -67,15 +85,16 @@ end
 """
 
 ASSETS = {
-    "menu.png": gradient(W, H, 1),
-    "bg.png": gradient(W, H, 2),
+    "menu.png": rgb_gradient(W, H, 1),
+    "bg.png": rgb_gradient(W, H, 2),
     "changed.png": gradient(40, 30, 3),
     "replacement.png": gradient(60, 50, 4),
     "broken.png": b"\x89PNG\r\n\x1a\nnot really an image",
     "hero.png": gradient(50, 80, 5),
     "hero2.png": gradient(30, 30, 6),
     "tex.png": gradient(64, 32, 7),
-    "second.png": gradient(W, H, 8),
+    "second.png": rgb_gradient(W, H, 8),
+    "wide.png": rgb_gradient(70, 33, 9),
 }
 for n in range(1, 7):
     ASSETS["anim/walk-%03d.png" % n] = gradient(80, 45, 10 + n)
@@ -118,6 +137,8 @@ class PredictionTest(unittest.TestCase):
         # raylib's own lines of a missing file and of one that is no image.
         self.assertTrue(any("missing.png" in line and line.startswith("WARNING") for line in on_lines))
         self.assertTrue(any("IMAGE: Failed to load image data" in line for line in on_lines))
+        # The RGB files' textures are named as RGB, as an ordinary load names them.
+        self.assertEqual(sum("TEXTURE: [ID" in line and "(70x33 | R8G8B8 | 1 mipmaps)" in line for line in on_lines), 1)
         # Prediction did the work in the first run and was off in the second.
         stats = re.search(r"^stats: predicted images taken (\d+) \(waited for \d+\), stale (\d+)", on[2], re.M)
         self.assertIsNotNone(stats, on[2])

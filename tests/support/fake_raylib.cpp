@@ -478,9 +478,23 @@ bool IsAudioDeviceReady() { return state().audioOpen; }
 //------------------------------------------------------------------------------
 // rlgl
 //------------------------------------------------------------------------------
-extern "C" unsigned int rlLoadTexture(const void *, int width, int height, int format, int)
+extern "C" const char *rlGetPixelFormatName(unsigned int format);
+// With raylib's line about the new texture.
+extern "C" unsigned int rlLoadTexture(const void *, int width, int height, int format, int mipmaps)
 {
     Texture t = fake::newTexture(width, height);
     record("rlLoadTexture", {double(t.id), double(width), double(height), double(format)});
+    TraceLog(LOG_INFO, "TEXTURE: [ID %i] Texture loaded successfully (%ix%i | %s | %i mipmaps)", int(t.id), width,
+             height, rlGetPixelFormatName(unsigned(format)), mipmaps);
     return t.id;
+}
+extern "C" void rlDrawRenderBatchActive() { record("rlDrawRenderBatchActive", {}); }
+extern "C" unsigned int rlGetTextureIdDefault() { return 0; }
+extern "C" const char *rlGetPixelFormatName(unsigned int format)
+{
+    switch (format) {
+    case PIXELFORMAT_UNCOMPRESSED_R8G8B8: return "R8G8B8";
+    case PIXELFORMAT_UNCOMPRESSED_R8G8B8A8: return "R8G8B8A8";
+    default: return "UNKNOWN";
+    }
 }

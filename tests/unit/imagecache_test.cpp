@@ -158,6 +158,41 @@ TEST_F(ImageCache, HandsOverWhatAWorkerDecodedWithRaylibsLines)
     EXPECT_EQ(cache.held, 0u);
 }
 
+// The codec's prepare step (the engine's: pixels widened for the upload)
+// runs on the worker, before the image is taken; the taker learns the format
+// the file decoded to, and the budget counts the prepared image.
+Image doubleWidth(Image image)
+{
+    Image wide = {std::malloc(static_cast<size_t>(image.width) * 2), image.width * 2, 1, 1,
+                  PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+    for (int i = 0; i < image.width; i++)
+        static_cast<char *>(wide.data)[2 * i] = static_cast<char *>(wide.data)[2 * i + 1] =
+            static_cast<const char *>(image.data)[i];
+    std::free(image.data);
+    return wide;
+}
+
+TEST_F(ImageCache, ThePrepareStepRunsOnTheWorkerAndTheFilesFormatIsHandedOver)
+{
+    const ImageCodec preparing = {testDecode, testRelease, testBytes, doubleWidth};
+    startImageCache(cache, 1, IMAGE_CACHE_BUDGET, preparing);
+    std::string a = file("a.png", "abc");
+    predictImages(cache, {a}, "game.lua");
+    settle();
+    {
+        std::lock_guard lock(cache.mutex);
+        EXPECT_EQ(cache.held, 6u); // the prepared image's bytes
+    }
+    Image image = {};
+    std::string lines;
+    int fileFormat = -1;
+    ASSERT_TRUE(takeImage(cache, a, fileStamp(a), image, lines, &fileFormat));
+    EXPECT_EQ(std::string(static_cast<const char *>(image.data), 6), "aabbcc");
+    EXPECT_EQ(image.format, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8);
+    EXPECT_EQ(fileFormat, PIXELFORMAT_UNCOMPRESSED_GRAYSCALE);
+    testRelease(image);
+}
+
 TEST_F(ImageCache, RaylibLinesOnTheMainThreadAreWrittenAsRaylibWritesThem)
 {
     EXPECT_EQ(captureStdout([] { TraceLog(LOG_WARNING, "FILEIO: [%s] Failed to open file", "x.png"); }),
