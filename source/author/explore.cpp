@@ -33,6 +33,9 @@ namespace {
 constexpr long long MENU_PRESS_EVERY = 20; // past the scripts' key cool-down of 0.2 s
 constexpr long long PAGE_PRESS_EVERY = 15;  // a script's own wait for Enter
 constexpr long long DIALOG_PRESS_EVERY = 4; // the dialog box takes a press every other frame
+// Frames are not drawn unless looked at: one in this many is, in the story,
+// so that its ending has a picture at most this many frames old.
+constexpr long long DRAW_EVERY = 10;
 
 std::string oneLine(std::string text)
 {
@@ -56,6 +59,8 @@ struct PathRun {
     long long lastChange = 0, lastPress = 0;
     bool lastShow = false, lastFull = false;
     int lastPage = -1;
+    bool shotSaved = false;
+    Pixels lastDrawn; // the story's last frame drawn
     std::vector<std::string> events; // the result file's lines, in order
 };
 PathRun run;
@@ -82,12 +87,16 @@ std::string choiceKey()
 
 void pathBeforePresent()
 {
-    // The frame that ends the story is its ending's picture.
-    if (run.started && currentGameState != GAME_STATE_GAME) {
-        const Pixels frame = readFrame();
-        if (!frame.rgba.empty()) savePng(frame, run.shotFile);
+    if (!run.started || run.shotSaved) return;
+    if (framePixelsWanted()) run.lastDrawn = readFrame();
+    // The story's last frame drawn is its ending's picture.
+    if (currentGameState != GAME_STATE_GAME) {
+        if (!run.lastDrawn.rgba.empty()) savePng(run.lastDrawn, run.shotFile);
+        run.shotSaved = true;
     }
 }
+
+bool pathLooksAtNextFrame() { return run.started && clockFrames() % DRAW_EVERY == 0; }
 
 void pathAfterFrame()
 {
@@ -175,7 +184,7 @@ int playPath(const std::vector<int> &path, const std::string &resultFile, const 
     }
     if (!tapConsole(false)) finishPath("error", "the console could not be read");
     useFixedClock(false);
-    setFrameDriver(FrameDriver{pathBeforePresent, pathAfterFrame});
+    setFrameDriver(FrameDriver{pathBeforePresent, pathAfterFrame, pathLooksAtNextFrame});
     const int status = play();
     drainConsole();
     if (status != 0) finishPath("error", "the engine stopped with status " + std::to_string(status));

@@ -265,6 +265,9 @@ void runnerAfterFrame()
     endRun(0, passLine());
 }
 
+// Only a screenshot's frame is looked at.
+bool runnerLooksAtNextFrame() { return runner.wantShot; }
+
 // The game ended by itself (or never started).
 int runnerGameEnded(int status)
 {
@@ -302,7 +305,7 @@ int runOne(const std::string &file, const std::string &name, const TestOptions &
     runner.plan = parsePlayThrough(text);
     if (!tapConsole(options.echo)) endRun(1, name + ":1: the console could not be read\n");
     useFixedClock(false);
-    setFrameDriver(FrameDriver{runnerBeforePresent, runnerAfterFrame});
+    setFrameDriver(FrameDriver{runnerBeforePresent, runnerAfterFrame, runnerLooksAtNextFrame});
     return runnerGameEnded(play());
 }
 

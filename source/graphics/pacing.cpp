@@ -1,6 +1,8 @@
 // graphics.pacing: the end of each frame, paced to the frame rate.
 #include "graphics/pacing.h"
 
+#include "graphics/unseen.h"
+
 #include "system/abstraction.h"
 #include "system/clock.h"
 #include "system/platform.h"
@@ -86,6 +88,7 @@ void endFrame()
         pacing.pollEvents();
     }
     frameEnded();
+    drawPixels(framePixelsWanted());
 }
 
 void endHandOverFrame()
@@ -101,4 +104,5 @@ void endHandOverFrame()
     sleepUntilNanoseconds(0);
     pacing.pollEvents();
     frameEnded();
+    drawPixels(framePixelsWanted());
 }

@@ -16,9 +16,11 @@
 
 #include <rlgl.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,7 +128,7 @@ void end_vlc_rendering(void *data, void *, void *const *)
 void videoEndCallback(void *data)
 {
     const Video *video = static_cast<const Video *>(data);
-    if (video == nullptr || video->frameDelivered) debugWriteln("Video ended");
+    if (video == nullptr || (video->frameDelivered && !video->endedByClock)) debugWriteln("Video ended");
     videoFinished = true;
 }
 
@@ -246,6 +248,22 @@ void videoFrame(Video &video)
     DrawTextureEx(video.texture, position, 0.0f, video.scale, Color{255, 255, 255, 255});
 }
 
+// Under the fixed clock no frame ends until libVLC knows the video's length
+// (or has shown a frame, failed or ended without one): the frames counted
+// from the start are then the same however long libVLC took to open the
+// file. A video whose length libVLC never tells ends when libVLC says.
+void awaitVideoLength(Video &video)
+{
+    constexpr int MOST_MS = 10000;
+    for (int waited = 0; waited < MOST_MS; waited++) {
+        const libvlc_state_t state = libvlc_media_player_get_state(video.player);
+        if (libvlc_media_player_get_length(video.player) > 0 || video.frameDelivered || video.failed ||
+            state == libvlc_Ended || state == libvlc_Error || state == libvlc_Stopped)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 } // namespace
 
 void playVideoInternal(const char *path)
@@ -272,8 +290,10 @@ void playVideoInternal(const char *path)
         libvlc_release(instance);
         throw;
     }
+    video->endedByClock = fixedClock();
     libvlc_media_player_play(video->player);
     debugWriteln("Video started playing");
+    if (fixedClock()) awaitVideoLength(*video);
 
     bool windowClosing = false;
     const long long startFrame = clockFrames();
@@ -294,6 +314,7 @@ void playVideoInternal(const char *path)
         if (length > 0 && state != libvlc_Error && !video->failed) {
             ended = (clockFrames() - startFrame) * 1000 >= static_cast<long long>(length) * 60;
             if (ended) {
+                debugWriteln("Video ended");
                 debugWriteln("Video reached end.");
                 videoFinished = true;
                 break;

@@ -42,6 +42,9 @@ struct Video {
     // libVLC has handed over at least one frame. A video that ends without
     // one could not be shown (a size or pixel format the output refused).
     std::atomic<bool> frameDelivered{false};
+    // Set before the player starts: the fixed clock ends the video after its
+    // length in frames, and says so itself; libVLC's own end is not news.
+    bool endedByClock = false;
 };
 
 //----------------------------------------------------------------------------

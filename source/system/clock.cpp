@@ -11,6 +11,7 @@ struct Clock {
     bool fixed = false;
     bool paced = true;
     long long frames = 0;
+    bool pixelsWanted = true;
     FrameDriver driver;
 };
 Clock frameClock;
@@ -53,4 +54,7 @@ void frameEnded()
 {
     if (frameClock.fixed) frameClock.frames++;
     if (frameClock.driver.afterFrame) frameClock.driver.afterFrame();
+    frameClock.pixelsWanted = framesPaced() || !frameClock.driver.looksAtNextFrame || frameClock.driver.looksAtNextFrame();
 }
+
+bool framePixelsWanted() { return frameClock.pixelsWanted; }

@@ -12,6 +12,10 @@
 struct FrameDriver {
     void (*beforePresent)() = nullptr; // the frame is drawn, not yet shown
     void (*afterFrame)() = nullptr;    // shown and the events read
+    // Whether the frame that starts next is looked at (its pixels read);
+    // nullptr: every frame is. Asked after afterFrame, under an unpaced
+    // fixed clock only.
+    bool (*looksAtNextFrame)() = nullptr;
 };
 
 // The fixed clock from now on; paced: whether frames still wait for their time.
@@ -27,6 +31,15 @@ float clockFrameTime();
 long long clockFrames();
 
 void setFrameDriver(const FrameDriver &driver);
+
+// Whether the frame being drawn needs its pixels. Under an unpaced fixed
+// clock, a frame the driver does not look at is not rasterised: the game runs
+// it all the same (scripts, input, the console, what is drawn and where), but
+// the renderer skips the pixels, most of a frame's time on a software
+// renderer. Every frame is drawn from a cleared window, so the frames that
+// are looked at have the same pixels as when every frame is drawn. Anything
+// that reads the window's pixels must run in a frame the driver asked for.
+bool framePixelsWanted();
 
 // Called by the end of every frame: before the present, and after the events.
 void frameBeforePresent();

@@ -133,6 +133,68 @@ class PlayThroughs(unittest.TestCase):
         self.assertIn("nosuch", log)
 
 
+# A still picture: a gradient and a line of text, the same in every frame.
+STILL = r'''
+local picture = loadTexture("gradient.png")
+function EventLoop()
+    drawTexture(picture, 100, 80, {r = 255, g = 255, b = 255, a = 255})
+    drawText("Still 42", 300, 420, 60, {r = 20, g = 200, b = 120, a = 255})
+end
+'''
+GRADIENT = harness.png(240, 160, lambda x, y: (x, y, 255 - x // 2, 255))
+
+
+class FramesNotLookedAt(unittest.TestCase):
+    def test_a_screenshot_is_the_picture_a_plain_run_shows(self):
+        # Under --test only the frames a step looks at are drawn; the one it
+        # looks at must be the window a player sees, pixel for pixel.
+        tests = tempfile.mkdtemp(prefix="plays-", dir=harness._scratch_dir())
+        self.addCleanup(shutil.rmtree, tests, True)
+        os.makedirs(os.path.join(tests, "still"))
+        game = harness.Game(files={"game.lua": STILL}, assets={"gradient.png": GRADIENT})
+        with game.run(timeout=60) as run:
+            run.wait_for_line("Game initializing.")
+            run.wait_frames(20)
+            run.screenshot(os.path.join(tests, "still", "frame.png"))
+        play = os.path.join(tests, "still.play")
+        with open(play, "w") as f:
+            f.write("wait 40\nscreenshot frame\n")
+        game = harness.Game(files={"game.lua": STILL}, assets={"gradient.png": GRADIENT},
+                            args=["--test", "GAME_DIR", play])
+        with game.run(timeout=120) as run:
+            status = run.wait_exit(120)
+            log = run.log
+        self.assertEqual(status, 0, log)
+        self.assertNotIn("wrote", log)
+
+    def test_the_demo_tour_takes_the_same_frames_however_fast_the_video_opens(self):
+        # The intro video ends by the fixed clock, counted from when libVLC
+        # knows its length: the frames of the whole tour, and every line the
+        # demo prints, are the same on every run.
+        import test_demo
+        files = {name: data for name, data in test_demo.demo_game().items()
+                 if not name.startswith(os.path.join("tests", "tour") + os.sep)}
+        self.assertIn(os.path.join("tests", "tour.play"), files)
+        folder = tempfile.mkdtemp(prefix="tour-", dir=harness._scratch_dir())
+        self.addCleanup(shutil.rmtree, folder, True)
+        runs = []
+        for attempt in range(2):
+            # The second run plays in the folder the first left, its screenshots in it.
+            game = harness.Game(files=files, folder=folder if attempt else None,
+                                args=["--test", "--console", "GAME_DIR"])
+            with game.run(timeout=240) as run:
+                status = run.wait_exit(240)
+                log = run.log
+                if attempt == 0:
+                    shutil.copytree(run.dir, folder, dirs_exist_ok=True)
+            self.assertEqual(status, 0, log)
+            self.assertEqual("wrote" in log, attempt == 0, log)
+            passed = re.search(r"passed: (\d+) frames", log)
+            self.assertTrue(passed, log)
+            runs.append((passed.group(1), [l for l in log.splitlines() if l.startswith("demo: ")]))
+        self.assertEqual(runs[0], runs[1])
+
+
 # A question with three ways on: a sound ending, a branch with a typo, and a
 # screen that waits for a key nobody presses. never.lua is chained from code
 # that never runs, orphan.lua is named nowhere.
