@@ -12,6 +12,7 @@
 #include "audio/sound.h"
 #include "graphics/camera.h"
 #include "graphics/clear.h"
+#include "graphics/warmup.h"
 #include "graphics/pacing.h"
 #include "graphics/scriptdraw.h"
 #include "resources/imagecache.h"
@@ -120,6 +121,7 @@ void startUp()
     InitAudioDevice();
     helloScreen();
     clearFrame(Color{0, 0, 0, 255});
+    warmImageDrawing();
     endFrame();
 
     startCamera(W, H);
