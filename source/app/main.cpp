@@ -100,7 +100,7 @@ int main(int argc, char **argv)
                      std::strerror(errno));
         return 1;
     }
-    if (command.action == CommandAction::Check) return runCheck(command.gameDir);
+    if (command.action == CommandAction::Check) return runCheck(command.gameDir, command.web);
     setDevMode(command.dev);
     if (command.action == CommandAction::Test) return runPlayThroughs(tests, playGame);
     if (command.action == CommandAction::Explore) return exploreGame(explore, playGame);

@@ -450,6 +450,18 @@ Kind kindOf(const std::string &path)
     return found == kinds.end() ? Kind::None : found->second;
 }
 
+// Tracker modules by extension: the browser's raylib reads none of them.
+bool isTrackerModule(const std::string &path)
+{
+    static const std::set<std::string> trackers = {"xm", "mod", "it", "s3m", "mptm", "mtm", "669", "umx"};
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string extension = path.substr(dot + 1);
+    for (char &ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return trackers.count(extension) > 0;
+}
+
 const char *kindName(Kind kind)
 {
     switch (kind) {
@@ -1048,7 +1060,7 @@ std::vector<CheckProblem> checkScript(const std::string &root, const std::string
 // The whole game
 //----------------------------------------------------------------------------
 
-CheckReport checkGame(const std::string &root)
+CheckReport checkGame(const std::string &root, bool forBrowser)
 {
     CheckReport report;
     std::set<std::string> named;
@@ -1099,6 +1111,10 @@ CheckReport checkGame(const std::string &root)
         report.otherFiles++;
         const std::string verdict = mediaProblem(kind, joinPath(root, file));
         if (!verdict.empty()) report.problems.push_back({file, 1, verdict});
+        if (forBrowser && isTrackerModule(file))
+            report.problems.push_back({file, 1, "tracker music does not play in the browser build: the game runs "
+                                                "without it there (convert it to Ogg Vorbis to hear it on the web)",
+                                       true});
     }
     return report;
 }
@@ -1107,7 +1123,7 @@ CheckReport checkGame(const std::string &root)
 // The report
 //----------------------------------------------------------------------------
 
-int runCheck(const std::string &shownDir)
+int runCheck(const std::string &shownDir, bool forBrowser)
 {
     std::error_code ec;
     if (!fs::exists(SETTINGS_FILE, ec)) {
@@ -1117,7 +1133,7 @@ int runCheck(const std::string &shownDir)
         std::fflush(stdout);
         return 1;
     }
-    const CheckReport report = checkGame(".");
+    const CheckReport report = checkGame(".", forBrowser);
     // Names as the user would type them from where they are: "mygame/x.lua",
     // or "x.lua" when the game is the working directory.
     std::string prefix = shownDir == "." || shownDir == "./" ? std::string() : shownDir;

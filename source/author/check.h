@@ -26,8 +26,9 @@ struct CheckReport {
 };
 
 // Checks the game whose folder is root (its files are named relative to it,
-// as the engine names them when it runs there).
-CheckReport checkGame(const std::string &root);
+// as the engine names them when it runs there). forBrowser adds a warning
+// for each file the browser build cannot play (tracker music).
+CheckReport checkGame(const std::string &root, bool forBrowser = false);
 
 // A literal argument of a call, as far as the compiled form tells it.
 struct LiteralValue {
@@ -70,4 +71,4 @@ ScriptFacts analyseScript(const std::string &text);
 // prefixed with shownDir (the folder as the user typed it), then a summary.
 // A folder without conf/settings.conf is no game: one line says so. Returns
 // the exit status: 0 without problems (warnings allowed), 1 otherwise.
-int runCheck(const std::string &shownDir);
+int runCheck(const std::string &shownDir, bool forBrowser = false);

@@ -34,6 +34,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
             else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) help = true;
             else if (std::strcmp(arg, "--version") == 0) version = true;
             else if (std::strcmp(arg, "--check") == 0) check = true;
+            else if (std::strcmp(arg, "--web") == 0) out.web = true;
             else if (std::strcmp(arg, "--dev") == 0) out.dev = true;
             else if (std::strcmp(arg, "--test") == 0) test = true, actions++;
             else if (std::strcmp(arg, "--explore") == 0) explore = true, actions++;
@@ -59,6 +60,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         out.problem = "--check, --test, --explore and --replay go one at a time";
     if (out.problem.empty() && !out.recordFile.empty() && (actions || check || out.dev))
         out.problem = "--record goes with a plain run only";
+    if (out.problem.empty() && out.web && !check) out.problem = "--web goes with --check";
     // A driven run reports script errors itself; the --dev error screen would wait for a key.
     if (out.problem.empty() && out.dev && actions) out.problem = "--dev goes with a plain run only";
     if (help) out.action = CommandAction::Help;
@@ -88,7 +90,8 @@ std::string helpText()
            "  --check     check the game without opening a window: the settings, every\n"
            "              .lua file, undefined globals, missing files and damaged media;\n"
            "              prints FILE:LINE: message lines and a summary, exits 0 when\n"
-           "              clean and 1 when something was found\n"
+           "              clean and 1 when something was found; with --web also warns\n"
+           "              of what the browser build cannot play (tracker music)\n"
            "  --dev       for authors: a script error shows in the window instead of\n"
            "              ending the game, EventLoop errors show as an overlay, and F5\n"
            "              runs the current script again from disk\n"

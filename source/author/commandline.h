@@ -29,6 +29,7 @@ struct CommandLine {
     std::string outDir;     // --out DIR: where --explore writes
     bool update = false;    // --update: screenshots written anew
     bool console = false;   // --console: the game's console shown under --test
+    bool web = false;       // --web: --check also warns of what the browser build cannot play
     std::string problem;    // for Usage: what is wrong with the arguments
 };
 

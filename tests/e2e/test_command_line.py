@@ -199,6 +199,32 @@ class Check(unittest.TestCase):
         self.assertIn("this sound file is cut short", by_file["game/cut.wav"])
         self.assertIn("the engine refuses this sound file: ", by_file["game/music/silent.wav"])
 
+    def test_web_warns_of_tracker_music(self):
+        # --check --web warns of each tracker module (the browser build has no
+        # reader for them), by extension in any case; plain --check says
+        # nothing of the browser.
+        assets = {"music/Theme.IT": b"IMPM" + bytes(60), "music/loop.s3m": bytes(64), "music/notes.modx": b"x"}
+        with tempfile.TemporaryDirectory() as tmp:
+            root = os.path.join(tmp, "game")
+            binaries = dict(harness.default_assets())
+            binaries.update(CLEAN_ASSETS)
+            binaries.update(assets)
+            for name, data in list(CLEAN.items()) + list(binaries.items()):
+                path = os.path.join(root, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data.encode() if isinstance(data, str) else data)
+            plain = run_emaki(["--check", "game"], cwd=tmp)
+            web = run_emaki(["--check", "--web", "game"], cwd=tmp)
+        self.assertEqual(plain[0], 0)
+        self.assertNotIn("warning", plain[1])
+        status, out, err = web
+        self.assertEqual((status, err), (0, ""), out)
+        warning = (": warning: tracker music does not play in the browser build: the game runs without it there"
+                   " (convert it to Ogg Vorbis to hear it on the web)")
+        self.assertEqual(out.splitlines()[:-1], ["game/music/Theme.IT:1" + warning, "game/music/loop.s3m:1" + warning])
+        self.assertTrue(out.rstrip("\n").endswith("no problems found, 2 warnings"), out)
+
     def test_demo_is_clean(self):
         # Made (or waited for, while another test makes them) first: a
         # half-made set has cut-short sounds.

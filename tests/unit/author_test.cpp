@@ -38,6 +38,8 @@ TEST(CommandLineTest, OptionsAndFolder)
         {{"-"}, CommandAction::Play, false, "-"},
         {{"--version", "--bogus"}, CommandAction::Version, false, ""},
         {{"--check", "-h"}, CommandAction::Help, false, ""},
+        {{"--web", "--check", "g"}, CommandAction::Check, false, "g"},
+        {{"--web", "g"}, CommandAction::Usage, false, "g"},
         {{"--bogus"}, CommandAction::Usage, false, ""},
         {{"-check"}, CommandAction::Usage, false, ""},
         {{"a", "b"}, CommandAction::Usage, false, "a"},
