@@ -44,7 +44,8 @@ target_compile_definitions(emaki PRIVATE EMAKI_VERSION="${PROJECT_VERSION}")
 target_link_libraries(emaki PRIVATE "${EMAKI_WEB_PREFIX}/lib/libraylib.a" "${EMAKI_WEB_PREFIX}/lib/liblua.a")
 # Asyncify lets the engine's own loops (frames, playVideo inside a script
 # call) yield to the browser; the stack it saves grows with Lua's calls.
-target_link_options(emaki PRIVATE
+# IDBFS keeps the player's data folder in IndexedDB (the page mounts it).
+target_link_options(emaki PRIVATE -lidbfs.js
   -sUSE_GLFW=3 -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sTOTAL_STACK=5242880 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=1 -sDISABLE_EXCEPTION_CATCHING=0
   "-sEXPORTED_RUNTIME_METHODS=['FS']")

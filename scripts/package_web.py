@@ -9,9 +9,9 @@ ended), emaki.js and emaki.wasm (the engine) and game.data (the game's
 files). With --single-file, OUT (default ./NAME.html) is one page holding all
 of it, which a player opens from disk with a double click.
 
-The game is checked first (emaki --check, then what the browser cannot do:
-tracker music); videos are re-encoded for the browser (VP9 in WebM, by
-ffmpeg) under their own names, so the scripts stay as they are. The engine
+The game is checked first (emaki --check --web, which also warns of what
+the browser cannot play: tracker music); videos are re-encoded for the
+browser (VP9 in WebM, by ffmpeg) under their own names, so the scripts stay as they are. The engine
 comes from build-web/ (EMAKI_WEB_BUILD_DIR to use another), built first when
 it is missing; --check uses the desktop build in build/ (EMAKI_BUILD_DIR).
 """
@@ -25,7 +25,6 @@ import tempfile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 VIDEO_EXTENSIONS = {"mp4", "m4v", "webm", "mkv", "avi", "mov", "ogv", "mpg", "mpeg"}
-TRACKER_EXTENSIONS = {"xm", "mod"}
 
 
 def die(text):
@@ -166,13 +165,9 @@ def main(argv):
     if game == os.path.join(ROOT, "demo"):
         run([sys.executable, os.path.join(game, "tools", "make_assets.py"), "--if-needed", os.path.join(game, "assets")])
     say("checking " + game)
-    if run([program, "--check", game]) != 0:
+    if run([program, "--check", "--web", game]) != 0:
         die("the game has problems (above): fix them, then pack it")
     files = game_files(game)
-    trackers = [path for path, _ in files if extension(path) in TRACKER_EXTENSIONS]
-    for path in trackers:
-        print("package: warning: %s: tracker music (XM, MOD) does not play in the browser; "
-              "the game runs without it there (convert it to Ogg Vorbis to hear it)" % path, flush=True)
 
     with tempfile.TemporaryDirectory(prefix="emaki-package-web.") as stage:
         blob = bytearray()

@@ -16,6 +16,7 @@
 
 #include "player/playersettings.h"
 #include "system/abstraction.h"
+#include "system/platform.h"
 #include "variables/variables.h"
 
 #include <cerrno>
@@ -375,6 +376,7 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::s
         fsync(dir);
         close(dir);
     }
+    playerFileWritten();
     return true;
 }
 

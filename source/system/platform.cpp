@@ -44,3 +44,7 @@ bool threadsAvailable()
 {
     return true;
 }
+
+void playerFileWritten()
+{
+}

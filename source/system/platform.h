@@ -25,3 +25,8 @@ unsigned processorCount();
 // Whether the engine may start threads of its own (not in the browser: a
 // page that runs threads needs headers plain hosting cannot give).
 bool threadsAvailable();
+
+// Called once a file the player keeps (values, settings, saves) has been
+// written in full and renamed into place. The desktop has nothing to do; the
+// browser keeps the data folder in IndexedDB and the page copies it there.
+void playerFileWritten();

@@ -43,3 +43,10 @@ bool threadsAvailable()
 {
     return false;
 }
+
+void playerFileWritten()
+{
+    // The page copies the data folder to IndexedDB after this engine step:
+    // the temporary file is renamed by then, so only whole files get there.
+    EM_ASM({ if (Module.emakiPlayerFileWritten) Module.emakiPlayerFileWritten(); });
+}

@@ -77,8 +77,9 @@ class BrowserFailure(AssertionError):
 class Browser:
     """One headless chromium on one page; use as a context manager."""
 
-    def __init__(self, url, width=1280, height=720, timeout=60, profile=None):
+    def __init__(self, url, width=1280, height=720, timeout=60, profile=None, autoplay=True):
         self.url = url
+        self.autoplay = autoplay  # False: the browser's own rule, sound waits for the player's input
         self.size = (width, height)
         self.timeout = timeout
         self.lines = []        # (monotonic time, text) of each console line
@@ -97,7 +98,8 @@ class Browser:
         self._own_profile = self._profile is None
         if self._own_profile:
             self._profile = tempfile.mkdtemp(prefix="emaki-chromium.")
-        argv = [chromium()] + CHROMIUM_FLAGS + [
+        flags = [f for f in CHROMIUM_FLAGS if self.autoplay or not f.startswith("--autoplay-policy=")]
+        argv = [chromium()] + flags + [
             "--remote-debugging-port=0", "--user-data-dir=" + self._profile,
             "--window-size=%d,%d" % self.size, "about:blank"]
         self._proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -199,6 +201,28 @@ class Browser:
         if "exceptionDetails" in result:
             raise BrowserFailure("%s: %s" % (expression, result["exceptionDetails"].get("text")))
         return result["result"].get("value")
+
+    def evaluate_async(self, expression):
+        """The value a promise that the expression makes resolves to."""
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise BrowserFailure("%s: %s" % (expression, result["exceptionDetails"].get("text")))
+        return result["result"].get("value")
+
+    def reload(self):
+        """Loads the page again (the console lines so far are kept)."""
+        self.evaluate("window.emakiOldPage = true")
+        self.call("Page.reload", ignoreCache=True)
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                if not self.evaluate("window.emakiOldPage === true"):
+                    return
+            except BrowserFailure:
+                pass  # between the two documents
+            if time.monotonic() > deadline:
+                raise BrowserFailure("the page did not load again within 30 s")
+            time.sleep(0.05)
 
     # -- what the page shows ----------------------------------------------------
 

@@ -222,10 +222,50 @@ class WebDemo(unittest.TestCase):
                                                                         (time.monotonic() - started), 1)
             self.assertEqual(page.errors, [])
 
+    def test_page_around_the_game(self):
+        """Under the browser's own sound rule and in a window of another
+        shape: the loading bar ends full and goes, the canvas fits the window
+        with bars at the game's aspect, the sound note shows until the
+        player's first click and goes with it, and F11 and the button switch
+        full screen."""
+        with browser.Browser(self.url + "index.html", width=1000, height=1000, autoplay=False) as page:
+            page.wait_for_line("demo: title", 120)
+            page.wait_frames(30)
+            self.assertEqual(page.evaluate("document.querySelector('#bar div').style.width"), "100%")
+            self.assertTrue(page.evaluate("document.getElementById('loading').hidden"))
+            box = page.evaluate("(function (r) { return [r.left, r.top, r.width, r.height]; })"
+                                "(document.getElementById('canvas').getBoundingClientRect())")
+            self.assertEqual(box, [0, (1000 - 562) // 2, 1000, 562])
+            self.assertEqual(page.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]"), [1280, 720])
 
-# A menu that counts its visits in a value that lasts, then ends the game
-# (the count starts again with each visit while the page's files last only
-# while it is open).
+            self.assertEqual(page.evaluate("emakiPage.audioState()"), "suspended")
+            self.assertFalse(page.evaluate("document.getElementById('sound').hidden"),
+                             "no note that the sound waits for a key")
+            page.click(500, 5)  # on the bar above the game: the page's, not the game's
+            deadline = time.monotonic() + 10
+            while page.evaluate("emakiPage.audioState()") != "running" and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertEqual(page.evaluate("emakiPage.audioState()"), "running")
+            self.assertTrue(page.evaluate("document.getElementById('sound').hidden"))
+
+            def full_screen(want):
+                deadline = time.monotonic() + 10
+                while page.evaluate("!!document.fullscreenElement") != want and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                return page.evaluate("!!document.fullscreenElement")
+
+            page.key("F11")
+            self.assertTrue(full_screen(True), "F11 did not switch to full screen")
+            x, y = page.evaluate("(function (r) { return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })"
+                                 "(document.getElementById('full').getBoundingClientRect())")
+            page.click(x, y)
+            self.assertFalse(full_screen(False), "the full-screen button did not switch back")
+            # Neither reached the game: still on the title, nothing started.
+            self.assertFalse(any("demo: chapter" in text for _, text in page.lines))
+            self.assertEqual(page.errors, [])
+
+
+# A menu that counts its visits in a value that lasts, then ends the game.
 KEEPS_MENU = """local vn = require "emaki"
 local done = false
 function EventLoop()
@@ -238,10 +278,23 @@ function EventLoop()
 end
 """
 
+# Every key the page's IndexedDB holds for the data folder.
+STORED_PATHS = """new Promise(function (done, fail) {
+  var open = indexedDB.open("/home/web_user/.local/share/emaki");
+  open.onerror = function () { fail(String(open.error)); };
+  open.onsuccess = function () {
+    var keys = open.result.transaction(["FILE_DATA"]).objectStore("FILE_DATA").getAllKeys();
+    keys.onsuccess = function () { done(keys.result.map(String)); };
+    keys.onerror = function () { fail(String(keys.error)); };
+  };
+})"""
+
 
 class WebPage(unittest.TestCase):
-    def test_single_page_opens_from_disk(self):
-        """The one-page build from file://: the game runs and its end shows."""
+    def test_single_page_keeps_values_across_loads(self):
+        """The one-page build from file://: the game runs, its end shows, and
+        a value that lasts is read back after a reload of the page and after
+        the browser is closed and opened again (IndexedDB)."""
         with tempfile.TemporaryDirectory(prefix="emaki-web-single.") as scratch:
             game = os.path.join(scratch, "keeps")
             shutil.copytree(DEMO, game, ignore=shutil.ignore_patterns("tools"))
@@ -252,16 +305,29 @@ class WebPage(unittest.TestCase):
             subprocess.run([os.path.join(SOURCE, "scripts", "package"), "--web", "--single-file", game, page_file],
                            check=True, env=env, stdout=subprocess.DEVNULL)
             profile = os.path.join(scratch, "profile")
-            for visit in (1,):
-                with browser.Browser("file://" + page_file, profile=profile) as page:
-                    page.wait_for_line("keeps: visit %d" % visit, 120)
-                    self.assertEqual(page.wait_exit(), 0)
-                    self.assertIn("The game has ended", page.evaluate("document.getElementById('ended').textContent"))
-                    # Written out to IndexedDB after the end
-                    deadline = time.monotonic() + 30
-                    while not page.evaluate("emakiPage.saves") and time.monotonic() < deadline:
-                        time.sleep(0.1)
-                    self.assertEqual(page.errors, [])
+
+            def visit(page, count):
+                page.wait_for_line("keeps: visit %d" % count, 120)
+                self.assertEqual(page.wait_exit(), 0)
+                self.assertIn("The game has ended", page.evaluate("document.getElementById('ended').textContent"))
+                # Written out to IndexedDB once the file was in place.
+                deadline = time.monotonic() + 30
+                while not page.evaluate("emakiPage.saves") and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                self.assertEqual(page.evaluate("emakiPage.saveErrors"), [])
+                # Only whole files reach the store: never the temporary file
+                # the engine renames into place.
+                stored = page.evaluate_async(STORED_PATHS)
+                self.assertTrue(any(p.endswith("/persistent") for p in stored), stored)
+                self.assertFalse([p for p in stored if ".tmp" in p], stored)
+                self.assertEqual(page.errors, [])
+
+            with browser.Browser("file://" + page_file, profile=profile) as page:
+                visit(page, 1)
+                page.reload()
+                visit(page, 2)
+            with browser.Browser("file://" + page_file, profile=profile) as page:
+                visit(page, 3)
 
 
 def dark_mask(image):
