@@ -295,7 +295,9 @@ class WebPage(unittest.TestCase):
         """The one-page build from file://: the game runs, its end shows, and
         a value that lasts is read back after a reload of the page and after
         the browser is closed and opened again (IndexedDB)."""
-        with tempfile.TemporaryDirectory(prefix="emaki-web-single.") as scratch:
+        # chromium's helper processes may still be leaving the profile when
+        # the folder goes.
+        with tempfile.TemporaryDirectory(prefix="emaki-web-single.", ignore_cleanup_errors=True) as scratch:
             game = os.path.join(scratch, "keeps")
             shutil.copytree(DEMO, game, ignore=shutil.ignore_patterns("tools"))
             with open(os.path.join(game, "menu.lua"), "w") as f:
