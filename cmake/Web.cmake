@@ -37,6 +37,7 @@ add_link_options(-fexceptions)
 file(GLOB_RECURSE EMAKI_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source/*.cpp")
 # The browser's sides of the platform seams replace the desktop's.
 list(FILTER EMAKI_SOURCES EXCLUDE REGEX "/source/(graphics/playback|system/platform)\\.cpp$")
+list(FILTER EMAKI_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
 add_executable(emaki ${EMAKI_SOURCES})
 target_compile_options(emaki PRIVATE -Wshadow)
 target_include_directories(emaki PRIVATE "${CMAKE_SOURCE_DIR}/source" "${EMAKI_WEB_PREFIX}/include")

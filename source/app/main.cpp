@@ -86,7 +86,7 @@ int main(int argc, char **argv)
             tests.names.push_back(file.string());
         }
         if (found.empty()) {
-            std::fprintf(stderr, "emaki: no play-through files: none given and none in %s (*.play)\n", folder.c_str());
+            std::fprintf(stderr, "emaki: no play-through files: none given and none in %s (*.play)\n", folder.string().c_str());
             return 1;
         }
     }
