@@ -3,7 +3,8 @@ played under Wine in Xvfb, the way a player starts it: emaki.exe in the
 unzipped folder, no argument. The title screen shows and matches the Linux
 build's, the game starts and runs its scripts past the intro video (which
 this Windows build does not play yet), and the game ends cleanly from the
-title's Quit button with status 0.
+title's Quit button with status 0. A copy in a folder named in Japanese
+plays too.
 
 Input is driven by milestones in the console, not by counted presses:
 without a window manager some presses never reach a window, so an action is
@@ -164,8 +165,15 @@ class WindowsDemo(unittest.TestCase):
         self.assertLessEqual(share, SHARE_TOLERANCE, "%.1f %% of the pixels differ (%s, %s)" %
                              (100 * share, wine_shot, linux_shot))
 
-    def test_game_starts_past_the_video(self):
-        with self.wine_game().run(timeout=240) as run:
+    def test_game_in_a_non_ascii_folder_starts_past_the_video(self):
+        # Named on the command line, from another folder: argv and the change
+        # of folder both carry UTF-8 (the program's manifest).
+        folder = os.path.join(self.scratch.name, "ゲーム")
+        shutil.copytree(self.folder, folder)
+        windows_path = "Z:" + folder.replace("/", "\\")
+        game = harness.Game(folder=folder, program=["wine", os.path.join(self.folder, "emaki.exe")],
+                            args=[windows_path], cwd=self.scratch.name, audio=None, env=wine_env(self.prefix))
+        with game.run(timeout=240) as run:
             _, _, status = play_title(run, os.path.join(self.scratch.name, "wine-start"), start=True)
             log = run.log
         self.assertIn("Video could not be played: ", log)
