@@ -5,24 +5,8 @@
 # no image prediction, videos through the page's <video> element.
 #
 # The prefix is named after both patch series (patches/raylib, then
-# patches/raylib-web), the same rule as scripts/setup's.
-set(_web_dir "${CMAKE_CURRENT_LIST_DIR}/../patches/raylib-web")
-file(READ "${_web_dir}/series" _web_text)
-set(_web_bytes "${_web_text}")
-set(_web_files "${_web_dir}/series")
-string(REPLACE "\n" ";" _web_lines "${_web_text}")
-foreach(_line IN LISTS _web_lines)
-  string(STRIP "${_line}" _name)
-  if(_name STREQUAL "" OR _name MATCHES "^#")
-    continue()
-  endif()
-  file(READ "${_web_dir}/${_name}" _patch_text)
-  string(APPEND _web_bytes "${_patch_text}")
-  list(APPEND _web_files "${_web_dir}/${_name}")
-endforeach()
-string(SHA256 _web_hash "${_web_bytes}")
-string(SUBSTRING "${_web_hash}" 0 12 EMAKI_WEB_SERIES_ID)
-set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_web_files})
+# patches/raylib-web), the same rule as scripts/setup's (cmake/RaylibPatches.cmake).
+emaki_patch_series_id("${CMAKE_CURRENT_LIST_DIR}/../patches/raylib-web" EMAKI_WEB_SERIES_ID)
 get_filename_component(_deps_root "${EMAKI_SETUP_PREFIX}" DIRECTORY)
 set(EMAKI_WEB_PREFIX "${_deps_root}/web-raylib-6.0-p${EMAKI_RAYLIB_SERIES_ID}-w${EMAKI_WEB_SERIES_ID}-lua-5.3"
     CACHE PATH "Prefix holding the browser's raylib and Lua (scripts/setup --web)")

@@ -41,9 +41,7 @@ unsigned dialogGeneration = 0;
 
 void resetDialogBox()
 {
-    currentPage = 0;
-    textDisplayProgress = 0.0f;
-    textFullyDisplayed = false;
+    startDialogPage(0);
     circleRotationAngle = 0.0f;
     preparedData = nullptr;
     preparedSize = 0;
@@ -383,9 +381,7 @@ void choiceStep(const std::vector<std::string> &labels, int &selected, Font font
     }
     if (!reached && pointing) selected = static_cast<int>(hovered);
     if (hovered >= 0 && mouseClicked) {
-        currentPage += 1;
-        textDisplayProgress = 0.0f;
-        textFullyDisplayed = false;
+        startDialogPage(currentPage + 1);
     }
 
     if (n > 0 && !dialogInputPaused) {
@@ -505,9 +501,7 @@ bool confirmPress(float length, const std::vector<std::string> &labels, int &sel
         textDisplayProgress = length;
         textFullyDisplayed = true;
     } else {
-        currentPage += 1;
-        textDisplayProgress = 0.0f;
-        textFullyDisplayed = false;
+        startDialogPage(currentPage + 1);
     }
     return true;
 }
@@ -620,9 +614,7 @@ void prepareGlyphsOfPage(Font font, const std::string &page)
 
 void closeDialog(bool *open)
 {
-    currentPage = 0;
-    textDisplayProgress = 0.0f;
-    textFullyDisplayed = false;
+    startDialogPage(0);
     *open = false;
 }
 

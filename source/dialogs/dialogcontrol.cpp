@@ -26,20 +26,22 @@ void advanceDialog()
                 static_cast<float>(splitDialogPage(messageGlobal[static_cast<size_t>(currentPage)]).displayText.size());
         return;
     }
-    currentPage += 1;
-    textDisplayProgress = 0.0f;
-    textFullyDisplayed = false;
-    dialogTypingCarry = 0.0f;
+    startDialogPage(currentPage + 1);
     if (currentPage < 0 || static_cast<size_t>(currentPage) >= messageGlobal.size()) closeDialogNow();
 }
 
 void closeDialogNow()
 {
-    currentPage = 0;
+    startDialogPage(0);
+    showDialog = false;
+}
+
+void startDialogPage(int page)
+{
+    currentPage = page;
     textDisplayProgress = 0.0f;
     textFullyDisplayed = false;
     dialogTypingCarry = 0.0f;
-    showDialog = false;
 }
 
 size_t advanceByCharacters(std::string_view text, size_t from, long long count)

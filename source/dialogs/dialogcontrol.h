@@ -37,6 +37,10 @@ void advanceDialog();
 // Closes the open dialog as after its last page.
 void closeDialogNow();
 
+// Shows the page from its start, untyped: the confirm press, the close and
+// the dialog box's reset all begin a page so.
+void startDialogPage(int page);
+
 // The byte position after count more characters of text from byte position
 // from (which lies at a character start), at most text's length.
 size_t advanceByCharacters(std::string_view text, size_t from, long long count);

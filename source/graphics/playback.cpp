@@ -7,7 +7,6 @@
 // after the player has stopped.
 #include "graphics/playback.h"
 
-#include "graphics/pacing.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "system/input.h"
@@ -42,18 +41,6 @@ EndReachedHandler endReachedHandler;
 //----------------------------------------------------------------------------
 // Pure helpers
 //----------------------------------------------------------------------------
-
-float videoFitScale(float texW, float texH, float screenW, float screenH)
-{
-    float videoAspect = texW / texH;
-    float screenAspect = screenW / screenH;
-    return screenAspect > videoAspect ? screenH / texH : screenW / texW;
-}
-
-Vector2 videoPosition(float texW, float texH, float fit, float screenW, float screenH)
-{
-    return Vector2{(screenW - texW * fit) * 0.5f, (screenH - texH * fit) * 0.5f};
-}
 
 std::string percentEncodePath(std::string_view path)
 {
@@ -295,52 +282,28 @@ void playVideoInternal(const char *path)
     debugWriteln("Video started playing");
     if (fixedClock()) awaitVideoLength(*video);
 
-    bool windowClosing = false;
     const long long startFrame = clockFrames();
-    for (;;) {
-        if (WindowShouldClose()) {
-            windowClosing = true;
-            break;
-        }
-        // The state is read first: libVLC reports the error before it moves
-        // the player on to Ended, so an Ended player that failed is seen failed.
-        // An end without a single frame is no normal end either: libVLC found
-        // no video in the file, or its output refused the frame size or format.
-        libvlc_state_t state = libvlc_media_player_get_state(video->player);
-        bool ended = state == libvlc_Ended || videoFinished;
+    // The state is read first: libVLC reports the error before it moves the
+    // player on to Ended, so an Ended player that failed is seen failed. An
+    // end without a single frame is no normal end either: libVLC found no
+    // video in the file, or its output refused the frame size or format.
+    const auto step = [&]() {
+        const libvlc_state_t state = libvlc_media_player_get_state(video->player);
+        const bool ended = state == libvlc_Ended || videoFinished;
         // Under the fixed clock a video lasts its length in frames, however
         // fast or slowly libVLC decodes it, so a run takes the same frames.
         const libvlc_time_t length = fixedClock() ? libvlc_media_player_get_length(video->player) : 0;
         if (length > 0 && state != libvlc_Error && !video->failed) {
-            ended = (clockFrames() - startFrame) * 1000 >= static_cast<long long>(length) * 60;
-            if (ended) {
-                debugWriteln("Video ended");
-                debugWriteln("Video reached end.");
-                videoFinished = true;
-                break;
-            }
-            state = libvlc_Playing;
+            if ((clockFrames() - startFrame) * 1000 < static_cast<long long>(length) * 60) return VideoStep::Playing;
+            debugWriteln("Video ended");
+            return VideoStep::Ended;
         }
-        if (state == libvlc_Error || video->failed || (ended && !video->frameDelivered)) {
-            // A missing or undecodable file: say so instead of a black screen.
-            debugWriteln("Video could not be played: ", path);
-            videoFinished = true;
-        } else if (state == libvlc_Ended) {
-            debugWriteln("Video reached end.");
-            videoFinished = true;
-        }
-        if (videoFinished) break;
-
-        BeginDrawing();
-        ClearBackground(Color{0, 0, 0, 255});
-        UpdateMusicStream(music);
+        if (state == libvlc_Error || video->failed || (ended && !video->frameDelivered)) return VideoStep::Failed;
+        return state == libvlc_Ended ? VideoStep::Ended : VideoStep::Playing;
+    };
+    const bool windowClosing = runVideoFrames(path, step, [&]() {
         for (Video *each : videos) videoFrame(*each);
-        bool skipped = IsKeyPressed(KEY_ENTER) || IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-        // The frame is finished before its texture is released: the pending
-        // draw batch still refers to it.
-        endFrame();
-        if (skipped) break;
-    }
+    });
 
     for (Video *each : videos) cleanup_video(each);
     videos.clear();

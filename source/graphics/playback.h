@@ -11,6 +11,7 @@
 #pragma once
 
 #include "graphics/playvideo.h"
+#include "graphics/videoloop.h"
 
 #include <raylib.h>
 #include <vlc/vlc.h>
@@ -95,13 +96,6 @@ void videoErrorCallback(const libvlc_event_t *event, void *data);
 //----------------------------------------------------------------------------
 // Pure helpers
 //----------------------------------------------------------------------------
-
-// The factor that fits a texW × texH frame inside the window: by height when
-// the window is wider than the frame, by width otherwise (equal aspects too).
-float videoFitScale(float texW, float texH, float screenW, float screenH);
-
-// The top-left corner that centres the scaled frame in the window.
-Vector2 videoPosition(float texW, float texH, float fit, float screenW, float screenH);
 
 // The path with every byte but the unreserved characters and "/" written as
 // %XX, so that spaces, "%", "#" and "?" survive in a location.

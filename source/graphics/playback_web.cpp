@@ -11,7 +11,7 @@
 // their own names, so scripts name them as before.
 #include "graphics/playvideo.h"
 
-#include "graphics/pacing.h"
+#include "graphics/videoloop.h"
 #include "resources/resources.h"
 #include "system/abstraction.h"
 #include "system/input.h"
@@ -99,11 +99,6 @@ EM_JS(void, webVideoClose, (), {
 
 namespace {
 
-float fitScale(float texW, float texH, float screenW, float screenH)
-{
-    return screenW / screenH > texW / texH ? screenH / texH : screenW / texW;
-}
-
 // Sets the texture up once the picture's size is known (black until then),
 // afterwards copies the current picture and draws it letterboxed.
 void videoFrame(Texture &texture, float &fit, bool &delivered)
@@ -117,13 +112,14 @@ void videoFrame(Texture &texture, float &fit, bool &delivered)
         unsigned id = rlLoadTexture(nullptr, w, h, PIXELFORMAT_UNCOMPRESSED_R8G8B8, 1);
         if (id == 0) return;
         texture = trackTexture(Texture{id, w, h, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8});
-        fit = fitScale(static_cast<float>(w), static_cast<float>(h), screenW, screenH);
+        fit = videoFitScale(static_cast<float>(w), static_cast<float>(h), screenW, screenH);
         delivered = true;
         debugWriteln("Video texture initialized");
         return;
     }
     webVideoUpload(texture.id);
-    const Vector2 position{(screenW - texture.width * fit) * 0.5f, (screenH - texture.height * fit) * 0.5f};
+    const Vector2 position = videoPosition(static_cast<float>(texture.width), static_cast<float>(texture.height), fit,
+                                           screenW, screenH);
     SetTextureFilter(texture, TEXTURE_FILTER_BILINEAR);
     DrawTextureEx(texture, position, 0.0f, fit, Color{255, 255, 255, 255});
 }
@@ -146,33 +142,16 @@ void playVideo(const std::string &fileName)
     Texture texture{};
     float fit = 1.0f;
     bool delivered = false;
-    bool windowClosing = false;
-    for (;;) {
-        if (WindowShouldClose()) {
-            windowClosing = true;
-            break;
-        }
-        const int state = webVideoState();
-        if (state == VIDEO_FAILED || (state == VIDEO_ENDED && !delivered)) {
-            debugWriteln("Video could not be played: ", path);
-            videoFinished = true;
-        } else if (state == VIDEO_ENDED) {
+    const bool windowClosing = runVideoFrames(
+        path,
+        [&]() {
+            const int state = webVideoState();
+            if (state == VIDEO_FAILED || (state == VIDEO_ENDED && !delivered)) return VideoStep::Failed;
+            if (state != VIDEO_ENDED) return VideoStep::Playing;
             debugWriteln("Video ended");
-            debugWriteln("Video reached end.");
-            videoFinished = true;
-        }
-        if (videoFinished) break;
-
-        BeginDrawing();
-        ClearBackground(Color{0, 0, 0, 255});
-        UpdateMusicStream(music);
-        videoFrame(texture, fit, delivered);
-        const bool skipped = IsKeyPressed(KEY_ENTER) || IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-        // The frame is finished before its texture is released: the pending
-        // draw batch still refers to it.
-        endFrame();
-        if (skipped) break;
-    }
+            return VideoStep::Ended;
+        },
+        [&]() { videoFrame(texture, fit, delivered); });
 
     webVideoClose();
     releaseTexture(texture);

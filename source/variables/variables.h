@@ -142,7 +142,7 @@ extern Texture circle;
 extern Font textFont;
 // music: audio/music.
 extern Music music;
-// videoFinished: graphics/playback, also from libVLC's event thread.
+// videoFinished: graphics/playback (and its loop, graphics/videoloop), also from libVLC's event thread.
 extern std::atomic<bool> videoFinished;
 
 //----------------------------------------------------------------------------

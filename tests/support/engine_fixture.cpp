@@ -143,6 +143,36 @@ std::string EngineTest::dir()
     return dir_;
 }
 
+const char *const EVERY_SETTING = "SCRIPT: game.lua\n"
+                                  "MENU_SCRIPT: menu.lua\n"
+                                  "TITLE: My Novel\n"
+                                  "ICON: icon.png\n"
+                                  "DIALOG_END_INDICATOR: circle.png\n"
+                                  "DIALOG_BOX: box.png\n"
+                                  "FALLBACK_FONT: font.ttf\n"
+                                  "DEV_SCREEN_WIDTH: 1280\n"
+                                  "DEV_SCREEN_HEIGHT: 720\n"
+                                  "SCREEN_WIDTH: 1920\n"
+                                  "SCREEN_HEIGHT: 1080\n"
+                                  "DEFAULT_FULLSCREEN: false\n";
+
+GameFolder::GameFolder(const std::map<std::string, std::string> &files)
+{
+    static int serial = 0;
+    root = ::testing::TempDir() + "emaki-game-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    for (const auto &[name, content] : files) {
+        const std::filesystem::path path = std::filesystem::path(root) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+}
+
+GameFolder::~GameFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
 std::string EngineTest::file(const std::string &name, const std::string &content)
 {
     std::string path = dir() + name;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,20 @@ std::vector<std::string> splitLines(const std::string &text);
 
 // The log lines (prefix removed) of a captured text; other lines are dropped.
 std::vector<std::string> logLines(const std::string &text);
+
+// A settings file with every required key, each valid: the design size
+// 1280 x 720, the window 1920 x 1080, the title "My Novel".
+extern const char *const EVERY_SETTING;
+
+// A folder of its own for each use, with the given files (names relative to
+// it, subfolders made), removed with the record.
+struct GameFolder {
+    explicit GameFolder(const std::map<std::string, std::string> &files);
+    ~GameFolder();
+    GameFolder(const GameFolder &) = delete;
+    GameFolder &operator=(const GameFolder &) = delete;
+    std::string root;
+};
 
 class EngineTest : public ::testing::Test {
 protected:

@@ -118,36 +118,6 @@ TEST(CheckTest, CompileErrorGivesLineAndMessage)
     EXPECT_EQ(facts.error, "'end' expected (to close 'if' at line 3) near <eof>");
 }
 
-// A game folder of its own for each use, removed afterwards.
-class GameFolder {
-public:
-    explicit GameFolder(const std::map<std::string, std::string> &files)
-    {
-        static int serial = 0;
-        root = ::testing::TempDir() + "emaki-check-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        for (const auto &[name, content] : files) {
-            const std::filesystem::path path = std::filesystem::path(root) / name;
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << content;
-        }
-    }
-    ~GameFolder() { std::filesystem::remove_all(root); }
-    std::string root;
-};
-
-const char *CHECK_SETTINGS = "SCRIPT: game.lua\n"
-                             "MENU_SCRIPT: menu.lua\n"
-                             "TITLE: Test\n"
-                             "ICON: icon.png\n"
-                             "DIALOG_END_INDICATOR: circle.png\n"
-                             "DIALOG_BOX: box.png\n"
-                             "FALLBACK_FONT: font.ttf\n"
-                             "DEV_SCREEN_WIDTH: 1280\n"
-                             "DEV_SCREEN_HEIGHT: 720\n"
-                             "SCREEN_WIDTH: 1280\n"
-                             "SCREEN_HEIGHT: 720\n"
-                             "DEFAULT_FULLSCREEN: false\n";
-
 struct Found {
     int line;
     std::string message;
@@ -181,7 +151,7 @@ std::string withLine(std::string text, const std::string &from, const std::strin
 // named on its own line; a key it hid is reported there, not on line 1.
 TEST(CheckTest, SettingsLinesTheEngineDoesNotRead)
 {
-    const std::string base = CHECK_SETTINGS;
+    const std::string base = EVERY_SETTING;
     const std::string stops = "start-up stops; expected a whole number such as 1280";
     struct Case {
         std::string text;
@@ -189,10 +159,10 @@ TEST(CheckTest, SettingsLinesTheEngineDoesNotRead)
     };
     const Case cases[] = {
         {base, {}},
-        {withLine(base, "\nSCREEN_WIDTH: 1280", "\nSCREEN_WIDHT: 1280"),
+        {withLine(base, "\nSCREEN_WIDTH: 1920", "\nSCREEN_WIDHT: 1920"),
          {{10, "unknown setting SCREEN_WIDHT: (did you mean SCREEN_WIDTH:?), so there is no SCREEN_WIDTH: value: " + stops,
            false}}},
-        {withLine(base, "\nSCREEN_WIDTH: 1280", "\nSCREEN_WIDTH : 1280"),
+        {withLine(base, "\nSCREEN_WIDTH: 1920", "\nSCREEN_WIDTH : 1920"),
          {{10, "no space is allowed before the colon: the engine does not read SCREEN_WIDTH : as SCREEN_WIDTH:, so "
                "there is no SCREEN_WIDTH: value: " + stops,
            false}}},
@@ -205,13 +175,13 @@ TEST(CheckTest, SettingsLinesTheEngineDoesNotRead)
               "the file without the mark, so there is no SCRIPT: value: the game cannot start",
            false}}},
         // Nothing required is lost: warnings only.
-        {withLine(base, "TITLE: Test", "Title: Test"),
+        {withLine(base, "TITLE: My Novel", "Title: My Novel"),
          {{3, "keys are upper case: the engine does not read Title: as TITLE:", true}}},
-        {base + "SOUND_VOLUME: 3\nSCREEN_WIDTH: 1920\n# Note: a comment\nNote: prose\n",
+        {base + "SOUND_VOLUME: 3\nSCREEN_WIDTH: 1280\n# Note: a comment\nNote: prose\n",
          {{13, "unknown setting SOUND_VOLUME: (the engine ignores the line)", true},
           {14, "a second SCREEN_WIDTH: line: the engine reads only the first, on line 10", true}}},
         // The design size is a coordinate system; the window has a bound.
-        {withLine(withLine(base, "DEV_SCREEN_WIDTH: 1280", "DEV_SCREEN_WIDTH: 100000"), "\nSCREEN_HEIGHT: 720",
+        {withLine(withLine(base, "DEV_SCREEN_WIDTH: 1280", "DEV_SCREEN_WIDTH: 100000"), "\nSCREEN_HEIGHT: 1080",
                   "\nSCREEN_HEIGHT: 20000"),
          {{11, "SCREEN_HEIGHT: 20000 is not a size: start-up stops; expected a number from 1 to 16384", false}}},
         {withLine(base, "SCRIPT: game.lua", "SCRIPT: Game.lua"),
@@ -229,7 +199,7 @@ TEST(CheckTest, SettingsLinesTheEngineDoesNotRead)
 // engine), lib.lua (only included by it).
 std::vector<Found> scriptFindings(const std::string &game, const std::string &lib = "return {}\n")
 {
-    const GameFolder folder({{"conf/settings.conf", CHECK_SETTINGS}, {"game.lua", game}, {"lib.lua", lib},
+    const GameFolder folder({{"conf/settings.conf", EVERY_SETTING}, {"game.lua", game}, {"lib.lua", lib},
                              {"menu.lua", "function EventLoop() end\n"}, {"icon.png", ""}, {"circle.png", ""},
                              {"box.png", ""}, {"font.ttf", ""}, {"a.png", ""}});
     std::vector<Found> found;

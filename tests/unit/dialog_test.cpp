@@ -1149,26 +1149,27 @@ TEST_F(DialogTest, CopiedTextsCountAgainstTheScriptMemoryBudget)
         size_t saved = scriptMemoryLimit;
         ~LimitScope() { scriptMemoryLimit = saved; }
     } limit;
-    scriptMemoryLimit = size_t{64} << 20;
+    // A small budget shows it as well as the real one, at an eighth of the work.
+    scriptMemoryLimit = size_t{8} << 20;
     openState();
-    ASSERT_EQ(run("s = string.rep('x', 1 << 20) p = {} for i = 1, 250 do p[i] = s end"), "");
+    ASSERT_EQ(run("s = string.rep('x', 1 << 17) p = {} for i = 1, 250 do p[i] = s end"), "");
     ASSERT_EQ(run("dialogBox({'kept'}, {'c'})"), "");
     const std::string error = run("dialogBox({'new'}, p)");
     EXPECT_NE(error.find("dialogBox: not enough memory for choices["), std::string::npos) << error;
-    EXPECT_NE(error.find("]: scripts and the texts they give the engine may hold 64 MiB"), std::string::npos) << error;
+    EXPECT_NE(error.find("]: scripts and the texts they give the engine may hold 8 MiB"), std::string::npos) << error;
     EXPECT_EQ(messageGlobal, Texts{"kept"}); // refused before anything was copied
     EXPECT_EQ(choices, Texts{"c"});
     EXPECT_EQ(scriptTextBytes, 5u);
 
     ASSERT_EQ(run("dialogBox({s, s, s, s, s, s, s, s, s, s, s, s}, {s, s, s, s, s, s, s, s, s, s, s, s})"), "");
-    EXPECT_EQ(scriptTextBytes, size_t{24} << 20);
+    EXPECT_EQ(scriptTextBytes, size_t{3} << 20);
     EXPECT_LE(scriptMemoryInUse() + scriptTextBytes, scriptMemoryLimit);
-    // 24 MiB (twice, while string.rep builds it) fits beside the script, not
-    // beside the script and the 24 MiB of texts.
-    EXPECT_NE(run("local big = string.rep('y', 24 << 20)").find("not enough memory"), std::string::npos);
+    // 3 MiB (twice, while string.rep builds it) fits beside the script, not
+    // beside the script and the 3 MiB of texts.
+    EXPECT_NE(run("local big = string.rep('y', 3 << 20)").find("not enough memory"), std::string::npos);
     ASSERT_EQ(run("dialogBox({}, {})"), "");
     EXPECT_EQ(scriptTextBytes, 0u);
-    EXPECT_EQ(run("collectgarbage() local big = string.rep('y', 24 << 20)"), "");
+    EXPECT_EQ(run("collectgarbage() local big = string.rep('y', 3 << 20)"), "");
 }
 
 // Running out of memory while the texts are copied is a Lua error naming the

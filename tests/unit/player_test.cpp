@@ -444,8 +444,9 @@ namespace {
 
 class BacklogTest : public PlayerTest {
 protected:
-    // One game frame as the game phase runs it, with the script's part.
-    void gameFrame(const std::string &script = "")
+    // One game frame as the game phase runs it, with the script's part (and
+    // auto-advance's, when asked).
+    void gameFrame(const std::string &script = "", bool autoAdvance = false)
     {
         fake::state().calls.clear();
         dialogLogic();
@@ -454,6 +455,7 @@ protected:
             EXPECT_EQ(run(script), "");
         }
         backlogObserve();
+        if (autoAdvance) autoAdvanceFrame();
         backlogScreenFrame();
         fake::state().keysPressed.clear();
         fake::state().mousePressed.clear();
@@ -564,19 +566,7 @@ namespace {
 
 class AutoSkipTest : public BacklogTest {
 protected:
-    void frameWith(const std::string &script = "")
-    {
-        fake::state().calls.clear();
-        dialogLogic();
-        backlogObserve();
-        if (!script.empty()) {
-            EXPECT_EQ(run(script), "");
-        }
-        backlogObserve();
-        autoAdvanceFrame();
-        backlogScreenFrame();
-        fake::state().keysPressed.clear();
-    }
+    void frameWith(const std::string &script = "") { gameFrame(script, true); }
     // Frames until the page changes (at most limit).
     int framesOnPage(int limit = 1000)
     {

@@ -260,7 +260,10 @@ TEST_F(ScriptHostTest, ScriptsAreLoadedAsTextOnly)
 // names it, and the engine goes on; time spent in the engine's own functions
 // (here a video whose every poll takes 20 ms) is not Lua time. Nothing a
 // script can do takes the hook away or loops in C without looking at the clock.
-TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
+// The script call limits are wall-clock limits: their tests wait them out.
+class ScriptClockSlowTest : public ScriptHostTest {};
+
+TEST_F(ScriptClockSlowTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
 {
     struct LimitScope {
         double saved = scriptCallLimit;
@@ -324,7 +327,7 @@ TEST_F(ScriptHostTest, ScriptCallsThatRunLuaCodePastTheLimitAreStopped)
 // the clock; a video is not counted there either, as the engine answers
 // while it plays. Work that nothing can stop gently (a collector runs with
 // hooks off) ends the engine with one line.
-TEST_F(ScriptHostTest, ScriptCallsAreBoundedOnTheClock)
+TEST_F(ScriptClockSlowTest, ScriptCallsAreBoundedOnTheClock)
 {
     struct LimitScope {
         double lua = scriptCallLimit, wall = scriptCallWallLimit, end = scriptCallEndLimit;
@@ -479,20 +482,24 @@ TEST_F(ScriptHostTest, RunawayScriptsStopAtTheMemoryBudgetAndGoOn)
             scriptCallLimit = savedCall;
         }
     } limit;
-    scriptMemoryLimit = size_t{128} << 20;
-    // Only the budget may stop these: filling 128 MiB under a sanitizer on a
-    // busy machine can take longer than the time limit of a call.
+    // Only the budget may stop these: filling it under a sanitizer on a busy
+    // machine can take longer than the time limit of a call.
     scriptCallLimit = 3600.0;
     struct Row {
         const char *name, *body, *error;
+        size_t budget; // a small one shows the memory error as well as the real one, in a fraction of the time
     };
     const Row rows[] = {
-        {"doubling", "local s = 'x' while true do s = s .. s end", "not enough memory"},
-        {"table", "local t = {} for i = 1, math.maxinteger do t[i] = i end", "not enough memory"},
-        {"closures", "local t = {} while true do t[#t + 1] = function() return t end end", "not enough memory"},
-        {"recursion", "local function f() return f() + 1 end f()", "stack overflow"},
+        {"doubling", "local s = 'x' while true do s = s .. s end", "not enough memory", size_t{16} << 20},
+        {"table", "local t = {} for i = 1, math.maxinteger do t[i] = i end", "not enough memory", size_t{16} << 20},
+        {"closures", "local t = {} while true do t[#t + 1] = function() return t end end", "not enough memory",
+         size_t{16} << 20},
+        // Lua's own stack limit comes first within the real budget.
+        {"recursion", "local function f() return f() + 1 end f()", "stack overflow", size_t{128} << 20},
     };
     for (const Row &row : rows) {
+        luaClose();
+        scriptMemoryLimit = row.budget;
         std::string path = file(std::string(row.name) + ".lua",
                                 std::string("frames = 0\nfunction EventLoop()\n    frames = frames + 1\n"
                                             "    if frames == 1 then ") + row.body + " end\nend\n");

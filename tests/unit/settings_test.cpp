@@ -11,42 +11,35 @@ namespace {
 
 class SettingsTest : public EngineTest {
 protected:
-    // One file per process: ctest runs the tests of this fixture side by side.
-    std::string path = ::testing::TempDir() + "emaki-settings-test-" + std::to_string(getpid()) + ".conf";
-    void write(const std::string &content)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-    }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        EngineTest::TearDown();
-    }
+    // In the test's own folder: ctest runs the tests of this fixture side by side.
+    std::string path = dir() + "settings.conf";
+    void write(const std::string &content) { file("settings.conf", content); }
     std::string value(const std::string &name)
     {
         std::string v;
         captureStdout([&] { v = parseConf(name, path); });
         return v;
     }
+    // Reads the file as start-up does; the settings error's message ("" when
+    // none came) and, into *log, what it printed.
+    std::string loadError(std::string *log = nullptr)
+    {
+        std::string message;
+        const std::string out = captureStdout([&] {
+            try {
+                loadSettingsFromConfigFile(path);
+            } catch (const SettingsError &e) {
+                message = e.what();
+            }
+        });
+        if (log) *log = out;
+        return message;
+    }
 };
-
-const char *validFile = "SCRIPT: game.lua\n"
-                        "MENU_SCRIPT: menu.lua\n"
-                        "TITLE: My Novel\n"
-                        "ICON: icon.png\n"
-                        "DIALOG_END_INDICATOR: circle.png\n"
-                        "DIALOG_BOX: box.png\n"
-                        "FALLBACK_FONT: font.ttf\n"
-                        "DEV_SCREEN_WIDTH: 1280\n"
-                        "DEV_SCREEN_HEIGHT: 720\n"
-                        "SCREEN_WIDTH: 1920\n"
-                        "SCREEN_HEIGHT: 1080\n"
-                        "DEFAULT_FULLSCREEN: false\n";
 
 TEST_F(SettingsTest, ReadsEveryKeyAndLogsEachInTableOrder)
 {
-    write(validFile);
+    write(EVERY_SETTING);
     SystemSettings s;
     std::string out = captureStdout([&] { s = loadSettingsFromConfigFile(path); });
     EXPECT_EQ(s.scriptPath, "game.lua");
@@ -136,17 +129,11 @@ TEST_F(SettingsTest, StrictConversions)
 
 TEST_F(SettingsTest, InvalidNumberStopsAtThatSettingAndNamesIt)
 {
-    std::string file = validFile;
+    std::string file = EVERY_SETTING;
     file.replace(file.find("SCREEN_WIDTH: 1920"), 18, "SCREEN_WIDTH: 19z0");
     write(file);
-    std::string message;
-    std::string out = captureStdout([&] {
-        try {
-            loadSettingsFromConfigFile(path);
-        } catch (const SettingsError &e) {
-            message = e.what();
-        }
-    });
+    std::string out;
+    const std::string message = loadError(&out);
     EXPECT_NE(message.find("screen_width"), std::string::npos) << message;
     EXPECT_NE(message.find("19z0"), std::string::npos) << message;
     // The settings after the failing one are not read.
@@ -175,21 +162,14 @@ TEST_F(SettingsTest, SizesOutOfRangeAndPathsHoldingANulByteStopStartUp)
         {"SCRIPT: game.lua", std::string("SCRIPT: a\0", 10), "script (SCRIPT:)", file},
     };
     for (const Row &row : rows) {
-        std::string text = validFile;
+        std::string text = EVERY_SETTING;
         text.replace(text.find(row.from), row.from.size(), row.to);
         write(text);
-        std::string message;
-        captureStdout([&] {
-            try {
-                loadSettingsFromConfigFile(path);
-            } catch (const SettingsError &e) {
-                message = e.what();
-            }
-        });
+        const std::string message = loadError();
         EXPECT_NE(message.find("invalid setting " + row.message), std::string::npos) << row.to << ": " << message;
         EXPECT_NE(message.find(row.expected), std::string::npos) << message;
     }
-    std::string text = validFile;
+    std::string text = EVERY_SETTING;
     text.replace(text.find("SCREEN_WIDTH: 1920"), 18, "SCREEN_WIDTH: 16384");
     text.replace(text.find("DEV_SCREEN_HEIGHT: 720"), 22, "DEV_SCREEN_HEIGHT: 1");
     text.replace(text.find("DEV_SCREEN_WIDTH: 1280"), 22, "DEV_SCREEN_WIDTH: 2147483647");
@@ -206,7 +186,7 @@ TEST_F(SettingsTest, SizesOutOfRangeAndPathsHoldingANulByteStopStartUp)
 TEST_F(SettingsTest, AByteOrderMarkThatHidesAKeyIsNamed)
 {
     const std::string bom = "\xEF\xBB\xBF";
-    write(bom + validFile);
+    write(bom + EVERY_SETTING);
     SystemSettings s;
     std::string out = captureStdout([&] { s = loadSettingsFromConfigFile(path); });
     EXPECT_EQ(s.scriptPath, "");
@@ -215,24 +195,17 @@ TEST_F(SettingsTest, AByteOrderMarkThatHidesAKeyIsNamed)
                                        " begins with a UTF-8 byte-order mark, which hides its first line's SCRIPT: "
                                        "from the engine: save the file without the mark");
 
-    std::string text = validFile;
+    std::string text = EVERY_SETTING;
     text.erase(text.find("DEV_SCREEN_WIDTH: 1280\n"), 23);
     write(bom + "DEV_SCREEN_WIDTH: 1280\n" + text);
-    std::string message;
-    captureStdout([&] {
-        try {
-            loadSettingsFromConfigFile(path);
-        } catch (const SettingsError &e) {
-            message = e.what();
-        }
-    });
+    const std::string message = loadError();
     EXPECT_NE(message.find("missing or empty value (the file begins with a UTF-8 byte-order mark, which hides the "
                            "DEV_SCREEN_WIDTH: on its first line: save the file without the mark)"),
               std::string::npos)
         << message;
 
     // A mark in front of a line that is no key hides nothing: no line.
-    write(bom + "# my game\n" + validFile);
+    write(bom + "# my game\n" + EVERY_SETTING);
     out = captureStdout([&] { s = loadSettingsFromConfigFile(path); });
     EXPECT_EQ(s.scriptPath, "game.lua");
     EXPECT_EQ(logLines(out).at(0), "Value for script: game.lua");
@@ -243,7 +216,7 @@ TEST_F(SettingsTest, AByteOrderMarkThatHidesAKeyIsNamed)
 // of a megabyte is as long as any to the reader, and keeps the test quick).
 TEST_F(SettingsTest, OnlyARegularFileIsReadAndALongLineIsPassedOverQuickly)
 {
-    write(std::string("# ") + std::string(1 << 20, 'x') + "\n" + validFile);
+    write(std::string("# ") + std::string(1 << 20, 'x') + "\n" + EVERY_SETTING);
     SystemSettings s;
     captureStdout([&] { s = loadSettingsFromConfigFile(path); });
     EXPECT_EQ(s.scriptPath, "game.lua");
@@ -252,14 +225,8 @@ TEST_F(SettingsTest, OnlyARegularFileIsReadAndALongLineIsPassedOverQuickly)
 
     std::remove(path.c_str());
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::string message;
-    std::string out = captureStdout([&] {
-        try {
-            loadSettingsFromConfigFile(path);
-        } catch (const SettingsError &e) {
-            message = e.what();
-        }
-    });
+    std::string out;
+    const std::string message = loadError(&out);
     EXPECT_NE(logLines(out).at(0).find("' (mode rb): not a regular file"), std::string::npos) << out;
     EXPECT_NE(message.find("the file cannot be read (not a regular file)"), std::string::npos) << message;
 }
@@ -267,14 +234,8 @@ TEST_F(SettingsTest, OnlyARegularFileIsReadAndALongLineIsPassedOverQuickly)
 TEST_F(SettingsTest, MissingFileLogsEachAttemptThenFailsOnTheFirstNumber)
 {
     std::remove(path.c_str());
-    std::string message;
-    std::string out = captureStdout([&] {
-        try {
-            loadSettingsFromConfigFile(path);
-        } catch (const SettingsError &e) {
-            message = e.what();
-        }
-    });
+    std::string out;
+    const std::string message = loadError(&out);
     std::vector<std::string> lines = logLines(out);
     ASSERT_EQ(lines.size(), 8u);  // seven texts and the first int
     EXPECT_NE(lines[0].find(path), std::string::npos);
