@@ -517,11 +517,11 @@ TEST_F(ScriptHostTest, RunawayScriptsStopAtTheMemoryBudgetAndGoOn)
 
     // Not even a state, or not its libraries, fit: the script cannot run, as
     // for a script error.
-    for (size_t limit : {size_t{1}, size_t{8} << 10}) {
+    for (size_t tiny : {size_t{1}, size_t{8} << 10}) {
         luaClose();
-        scriptMemoryLimit = limit;
+        scriptMemoryLimit = tiny;
         std::vector<std::string> lines;
-        EXPECT_EQ(init(file("any.lua", "function EventLoop() end"), &lines), EXIT_SCRIPT_ERROR) << limit;
+        EXPECT_EQ(init(file("any.lua", "function EventLoop() end"), &lines), EXIT_SCRIPT_ERROR) << tiny;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().rfind("Lua error: ", 0), 0u) << lines.back();
         EXPECT_NE(lines.back().find("memory"), std::string::npos) << lines.back();
