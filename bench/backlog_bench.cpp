@@ -1,8 +1,10 @@
-// The backlog screen with 500 pages of prose (one to three lines each), drawn
-// as one game frame draws it: the first draw wraps the pages it reaches, the
-// ones after reuse the wrap. BM_BacklogScreen is a frame at the newest page,
-// BM_BacklogScreenScrolled one scrolled to the oldest. The stand-in records
-// every draw; the records are dropped after each frame.
+// The backlog screen with 500 pages of prose (one to three lines each, every
+// fourth with a voice and its mark), drawn as one game frame draws it: the
+// first draw wraps the pages it reaches, the ones after reuse the wrap.
+// BM_BacklogScreen is a frame at the newest page, BM_BacklogScreenScrolled
+// one scrolled to the oldest, BM_BacklogScreenFrame the whole frame's step
+// (input, the voice asked for, the draw). The stand-in records every draw;
+// the records are dropped after each frame. The goal: under 1 ms a frame.
 #include "player/backlog.h"
 #include "player/playersettings.h"
 #include "support/fake_raylib.h"
@@ -31,7 +33,7 @@ void fill(size_t pages)
             page += words[(i * 7 + w) % (sizeof words / sizeof *words)];
             page += ' ';
         }
-        addBacklogPage(page);
+        addBacklogPage(page, i % 4 ? std::string() : "voice/" + std::to_string(i) + ".ogg");
     }
     showBacklog();
 }
@@ -61,8 +63,19 @@ void BM_BacklogScreenScrolled(benchmark::State &state)
     }
 }
 
+void BM_BacklogScreenFrame(benchmark::State &state)
+{
+    fill(static_cast<size_t>(state.range(0)));
+    fake::state().mouse = {640, 360};
+    for (auto _ : state) {
+        backlogScreenFrame();
+        fake::state().calls.clear();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_BacklogScreen)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BacklogScreenScrolled)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BacklogScreenFrame)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

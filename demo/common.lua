@@ -9,6 +9,11 @@
 
 local story = {}
 
+-- What players expect (backlog, auto, settings, a gamepad), asked for with the
+-- emaki module; conf/settings.conf names the keys.
+local vn = require "emaki"
+story.vn = vn
+
 -- Keys and buttons the demo reads itself (raylib's numbers).
 story.KEY_ENTER, story.KEY_UP, story.KEY_DOWN, story.KEY_H = 257, 265, 264, 72
 story.MOUSE_LEFT = 0
@@ -100,6 +105,7 @@ function story.hud(chapter, hour, minute)
         local ty = y + (math.floor(fh) - measureTextY(label, size)) // 2
         drawText(label, x - measureTextX(label, size) - 12, ty, size, gold)
         drawText(chapter, x - measureTextX(chapter, size) - 12, ty + size + 4, size)
+        story.keysHint()
     end
 
     function hud.release()
@@ -108,6 +114,13 @@ function story.hud(chapter, hour, minute)
     end
 
     return hud
+end
+
+-- The player's keys, small in the top left corner, and whether auto is on.
+function story.keysHint()
+    local size = getScreenHeight() // 40
+    local hint = "Wheel / PgUp: backlog   A: auto" .. (vn.isAuto() and " (on)" or "") .. "   S: settings   Ctrl: skip"
+    drawText(hint, 16, 12, size, {r = 235, g = 235, b = 245, a = 200})
 end
 
 return story

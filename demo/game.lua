@@ -21,4 +21,5 @@ end)
 
 function EventLoop()
     chapter()
+    story.keysHint()
 end

@@ -170,7 +170,7 @@ class Tour:
         self.expect("demo: title")
         self.frames(30)
         self.shot("title-again")
-        run.key("Down")
+        run.key("Up")                   # round to the last button, Quit
         self.frames(15)                 # past the key cool-down
         self.quit_with("Return")
 

@@ -11,13 +11,16 @@
 #include "graphics/pacing.h"
 #include "player/autoskip.h"
 #include "player/backlog.h"
+#include "player/gamepad.h"
 #include "player/lasting.h"
+#include "player/settingsscreen.h"
 #include "resources/resources.h"
 #include "scripts/flow.h"
 #include "scripts/lua.h"
 #include "scripts/nextscript.h"
 #include "system/abstraction.h"
 #include "system/input.h"
+#include "system/windowinput.h"
 #include "variables/variables.h"
 
 #include <string>
@@ -70,10 +73,13 @@ void gameFrame()
     backlogObserve();
     autoAdvanceFrame();
     backlogScreenFrame();
+    settingsScreenFrame();
     flushLastingValues();
     drawDevOverlay();
     if (currentGameState != GAME_STATE_GAME || scriptDue()) endHandOverFrame();
     else endFrame();
+    // The frame's events are read: the pad's keys go in for the next frame.
+    gamepadFrame(feedKey);
 }
 
 void runGamePhase()

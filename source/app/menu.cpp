@@ -14,12 +14,15 @@
 #include "graphics/layers.h"
 #include "graphics/pacing.h"
 #include "graphics/playvideo.h"
+#include "player/gamepad.h"
 #include "player/lasting.h"
+#include "player/settingsscreen.h"
 #include "scripts/flow.h"
 #include "scripts/lua.h"
 #include "scripts/nextscript.h"
 #include "system/abstraction.h"
 #include "system/input.h"
+#include "system/windowinput.h"
 #include "variables/variables.h"
 
 #include <string>
@@ -40,11 +43,14 @@ void menuFrame()
     backgroundLogic();
     effectsLogic();
     luaEventLoop();
-    flushLastingValues();
     EndMode2D();
+    settingsScreenFrame();
+    flushLastingValues();
     drawDevOverlay();
     if (currentGameState != GAME_STATE_MENU) endHandOverFrame();
     else endFrame();
+    // The frame's events are read: the pad's keys go in for the next frame.
+    gamepadFrame(feedKey);
 }
 
 int showMainMenu()

@@ -19,6 +19,7 @@
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "player/playersettings.h"
+#include "player/settingsscreen.h"
 #include "player/voice.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
@@ -43,6 +44,7 @@ void unloadResourcesLogic()
     // Closing the window would end the dialog images' use as well; releasing
     // them here leaves every texture the engine loaded released by the engine.
     releaseDialogImages();
+    releaseSettingsScreen();
 }
 
 void shutDownEngine()
@@ -76,6 +78,7 @@ void resetEngine()
     resetAutoSkip();
     resetVoice();
     resetPlayerSettings();
+    resetSettingsScreen();
     resetUIAnimation();
     resetDialogBox();
     resetDialogControl();

@@ -656,7 +656,7 @@ void displayDialog(const std::vector<std::string> &pages, const std::vector<std:
             textDisplayProgress = typeCharacters(page.displayText, textDisplayProgress, clockFrameTime());
             textFullyDisplayed = textDisplayProgress >= length;
         } else {
-            typeText(length, textSpeed);
+            typeText(length, textSpeed * dialogTypingScale);
         }
     }
 

@@ -12,6 +12,7 @@
 
 bool dialogInputPaused = false;
 float dialogCharactersPerSecond = 0.0f;
+float dialogTypingScale = 1.0f;
 float dialogTypingCarry = 0.0f;
 unsigned long dialogOpenings = 0;
 bool (*dialogSkipStopsAt)() = nullptr;
@@ -59,7 +60,7 @@ float typeCharacters(std::string_view text, float progress, float seconds)
 {
     size_t at = progress > 0.0f ? static_cast<size_t>(progress) : 0;
     if (at == 0) dialogTypingCarry = 0.0f; // a new page starts from nothing
-    const float rate = std::isfinite(dialogCharactersPerSecond) ? dialogCharactersPerSecond : 0.0f;
+    const float rate = std::isfinite(dialogCharactersPerSecond) ? dialogCharactersPerSecond * dialogTypingScale : 0.0f;
     const float step = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
     dialogTypingCarry += rate * step;
     if (dialogTypingCarry >= 1.0f) {
@@ -76,6 +77,7 @@ void resetDialogControl()
     dialogSkipStopsAt = nullptr;
     dialogInputPaused = false;
     dialogCharactersPerSecond = 0.0f;
+    dialogTypingScale = 1.0f;
     dialogTypingCarry = 0.0f;
 }
 

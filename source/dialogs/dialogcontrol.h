@@ -17,6 +17,10 @@ extern bool dialogInputPaused;
 // dialogBox has it. dialogBox sets it back to 0.
 extern float dialogCharactersPerSecond;
 
+// Every typing speed is multiplied by it: the player's text speed (the
+// settings screen). 1 types as the game asks.
+extern float dialogTypingScale;
+
 // The part of a character typed but not yet shown (characters mode only).
 extern float dialogTypingCarry;
 
@@ -56,5 +60,5 @@ void pauseDialogInput(bool paused);
 // The open dialog types charactersPerSecond characters a second from now on.
 void typeDialogByCharacters(float charactersPerSecond);
 
-// All four back to their start values.
+// All of the above back to their start values.
 void resetDialogControl();

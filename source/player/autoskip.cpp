@@ -7,6 +7,7 @@
 #include "player/backlog.h"
 #include "player/lasting.h"
 #include "player/playersettings.h"
+#include "player/settingsscreen.h"
 #include "system/clock.h"
 #include "variables/variables.h"
 
@@ -96,7 +97,8 @@ void autoAdvanceFrame()
         playerSettings().skipUnread)
         return;
     dialogSkipStopsAt = skipUnread() ? nullptr : skipStopsHere;
-    if (playerSettings().autoKey != 0 && IsKeyPressed(playerSettings().autoKey) && !backlogShowing())
+    if (playerSettings().autoKey != 0 && IsKeyPressed(playerSettings().autoKey) && !backlogShowing() &&
+        !settingsScreenShowing())
         autoAdvance.on = !autoAdvance.on;
 
     std::string_view page;

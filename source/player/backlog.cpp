@@ -9,6 +9,7 @@
 #include "graphics/fonttext.h"
 #include "player/autoskip.h"
 #include "player/playersettings.h"
+#include "player/settingsscreen.h"
 #include "player/voice.h"
 #include "resources/resources.h"
 #include "variables/variables.h"
@@ -113,11 +114,19 @@ void clearBacklog()
 
 namespace {
 
+// An entry as the last draw placed it, for the pointer and the voice.
+struct Placed {
+    size_t index;
+    float top, bottom;
+};
+
 struct Screen {
     bool showing = false;
     bool pausedBefore = false; // the dialog's pause as the screen found it
+    bool replaying = false;    // a voice was played again from the screen
     float scroll = 0.0f;       // pixels scrolled up from the newest page
     float maxScroll = 0.0f;    // as far as the oldest page, from the last draw
+    std::vector<Placed> placed; // the entries in view, newest first
 };
 Screen screen;
 
@@ -151,7 +160,8 @@ Layout layout()
     l.textX = l.panel.x + inset;
     l.top = l.panel.y + inset * 0.75f;
     l.bottom = l.panel.y + l.panel.height - inset * 0.75f;
-    l.width = std::max(1.0f, l.panel.width - 2 * inset);
+    // Page text is indented by half an inset under its speaker.
+    l.width = std::max(1.0f, l.panel.width - 2.5f * inset);
     return l;
 }
 
@@ -179,6 +189,15 @@ void drawLine(const Layout &l, std::string_view text, float x, float y, Color co
     drawFontText(l.font, line.c_str(), Vector2{x, y}, l.fontSize, spacing, colour);
 }
 
+// A small triangle, as on a play button, left of a page that has a voice.
+void drawVoiceMark(const Layout &l, float middle)
+{
+    const float size = l.fontSize * 0.3f;
+    const float x = l.textX - inset * 0.6f;
+    if (middle - size < l.top || middle + size > l.bottom) return;
+    DrawTriangle(Vector2{x, middle - size}, Vector2{x, middle + size}, Vector2{x + 1.6f * size, middle}, answerColour);
+}
+
 } // namespace
 
 namespace {
@@ -198,6 +217,8 @@ bool drawPages(const Layout &l, float &total)
         total += height;
         if (y >= l.bottom) continue;
         float row = y;
+        screen.placed.push_back({i, std::max(y, l.top), std::min(y + height, l.bottom)});
+        if (!entry.voice.empty()) drawVoiceMark(l, y + l.lineHeight * 0.5f);
         if (!entry.speaker.empty()) {
             if (row + l.lineHeight > l.top) drawLine(l, entry.speaker, l.textX, row, nameColour);
             row += l.lineHeight;
@@ -224,6 +245,7 @@ void drawBacklogScreen()
     BeginScissorMode(static_cast<int>(l.panel.x), static_cast<int>(l.top), static_cast<int>(l.panel.width),
                      static_cast<int>(l.bottom - l.top));
     float total = 0.0f;
+    screen.placed.clear();
     if (drawPages(l, total)) {
         // Older pages are left above: how far up is not known yet.
         screen.maxScroll = INFINITY;
@@ -249,16 +271,48 @@ void hideBacklog()
 {
     if (!screen.showing) return;
     screen.showing = false;
+    if (screen.replaying) stopVoice();
+    screen.replaying = false;
     pauseDialogInput(screen.pausedBefore);
 }
 
 bool backlogShowing() { return screen.showing; }
 
+namespace {
+
+// A click on a page plays its voice again; Enter plays the newest voice in
+// view (the one nearest the bottom), so the keys and a pad reach every voice
+// by scrolling.
+void replayVoiceAsked()
+{
+    const BacklogEntry *chosen = nullptr;
+    if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) {
+        const Vector2 pointer = GetMousePosition();
+        for (const Placed &place : screen.placed)
+            if (pointer.y >= place.top && pointer.y < place.bottom && place.index < backlog.size())
+                chosen = &backlog[place.index];
+    } else if (IsKeyPressed(KEY_ENTER) || IsKeyPressed(KEY_KP_ENTER)) {
+        for (const Placed &place : screen.placed) {
+            if (place.index < backlog.size() && !backlog[place.index].voice.empty()) {
+                chosen = &backlog[place.index];
+                break;
+            }
+        }
+    }
+    if (!chosen || chosen->voice.empty()) return;
+    playVoice(chosen->voice);
+    screen.replaying = true;
+}
+
+} // namespace
+
 void backlogScreenFrame()
 {
     const float wheel = GetMouseWheelMove();
     if (!screen.showing) {
-        if (playerSettings().backlog && !backlog.empty() && (wheel > 0.0f || IsKeyPressed(KEY_PAGE_UP))) showBacklog();
+        if (playerSettings().backlog && !backlog.empty() && !settingsScreenShowing() &&
+            (wheel > 0.0f || IsKeyPressed(KEY_PAGE_UP)))
+            showBacklog();
         else return;
     } else {
         const Layout l = layout();
@@ -273,6 +327,7 @@ void backlogScreenFrame()
             hideBacklog();
             return;
         }
+        replayVoiceAsked();
         screen.scroll = std::clamp(screen.scroll + step, 0.0f, screen.maxScroll);
     }
     // Scrolled past the oldest page: the draw found where it ends.

@@ -1,7 +1,7 @@
 // player.lasting: values a game keeps for its player.
 //
 // Sections: the file form, the data folder, writing and reading files, the
-// two sets.
+// sets.
 //
 // The file form is a header line, "EMAKI-VALUES 1 <body bytes> <hash>\n",
 // then the body: the set as a table of named values. A value is
@@ -418,7 +418,7 @@ ReadResult readSmallFile(const std::string &path, size_t limit, std::string &out
 }
 
 //----------------------------------------------------------------------------
-// The two sets
+// The sets
 //----------------------------------------------------------------------------
 
 struct SetRecord {
@@ -432,7 +432,8 @@ struct SetRecord {
 // last until the game closes.
 bool unwritable = false;
 
-SetRecord sets[3] = {SetRecord{"values", {}}, SetRecord{"persistent", {}}, SetRecord{"read", {}}};
+SetRecord sets[4] = {SetRecord{"values", {}}, SetRecord{"persistent", {}}, SetRecord{"read", {}},
+                     SetRecord{"settings", {}}};
 std::chrono::steady_clock::time_point readWritten; // the last write of the read set
 std::string folder;
 bool folderKnown = false;

@@ -62,9 +62,11 @@ std::string gameIdentity();
 // failure, the old file untouched.
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string &why);
 
-// The third set, Read, is the pages this player has read (player/readpages);
-// it is written at most every READ_WRITE_SECONDS, and at shutdown.
-enum class LastingSet { Playthrough, Persistent, Read };
+// The third set, Read, is the pages this player has read (player/autoskip);
+// it is written at most every READ_WRITE_SECONDS, and at shutdown. The
+// fourth, Settings, is what the player chose on the settings screen
+// (player/settingsscreen).
+enum class LastingSet { Playthrough, Persistent, Read, Settings };
 constexpr double READ_WRITE_SECONDS = 2.0;
 
 // The set, read from its file the first time it is asked for.
@@ -76,5 +78,5 @@ void lastingValuesChanged(LastingSet set);
 // Writes every changed set (the end of each frame, and shutdown: all).
 void flushLastingValues(bool all = false);
 
-// Forgets both sets and the folder (start values), writing nothing.
+// Forgets every set and the folder (start values), writing nothing.
 void resetLastingValues();

@@ -39,6 +39,17 @@ bool readBool(const std::string &text, const char *type, const char *key, bool f
     return fallback;
 }
 
+int readKey(const std::string &text, const char *type, const char *key, const char *without)
+{
+    std::string name;
+    int line = 0;
+    if (!findSetting(text, type, name, line) || name.empty()) return 0;
+    const int code = keyCodeByName(name);
+    if (code == 0)
+        debugWriteln("Setting ", key, " no key is named '", name, "' (conf/settings.conf line ", line, "); ", without);
+    return code;
+}
+
 } // namespace
 
 const PlayerSettings &playerSettings()
@@ -50,14 +61,12 @@ const PlayerSettings &playerSettings()
     findSetting(text, "game_id", settings.gameId, line);
     settings.backlog = readBool(text, "backlog", "BACKLOG:");
     settings.skipUnread = readBool(text, "skip_unread", "SKIP_UNREAD:", true);
-    std::string key;
-    if (findSetting(text, "auto_key", key, line) && !key.empty()) {
-        settings.autoKey = keyCodeByName(key);
-        if (settings.autoKey == 0)
-            debugWriteln("Setting AUTO_KEY: no key is named '", key, "' (conf/settings.conf line ", line,
-                         "); no key turns auto on");
-    }
-    if (settings.backlog || settings.autoKey != 0 || !settings.skipUnread) playerFeaturesAsked = true;
+    settings.gamepad = readBool(text, "gamepad", "GAMEPAD:");
+    settings.autoKey = readKey(text, "auto_key", "AUTO_KEY:", "no key turns auto on");
+    settings.settingsKey = readKey(text, "settings_key", "SETTINGS_KEY:", "no key opens the settings screen");
+    if (settings.backlog || settings.autoKey != 0 || !settings.skipUnread || settings.settingsKey != 0 ||
+        settings.gamepad)
+        playerFeaturesAsked = true;
     return settings;
 }
 

@@ -13,6 +13,8 @@ struct PlayerSettings {
     bool backlog = false; // BACKLOG: wheel-up and Page Up open the backlog screen
     int autoKey = 0;       // AUTO_KEY: a key name; that key turns auto-advance on and off
     bool skipUnread = true; // SKIP_UNREAD: false: the Control skip stops at unread pages
+    int settingsKey = 0;   // SETTINGS_KEY: a key name; that key opens and closes the settings screen
+    bool gamepad = false;  // GAMEPAD: a gamepad's buttons arrive as the keys a player would press
 };
 
 // The settings, read once.

@@ -11,9 +11,11 @@
 #include "dialogs/dialogcontrol.h"
 #include "player/autoskip.h"
 #include "player/backlog.h"
+#include "player/gamepad.h"
 #include "player/lasting.h"
 #include "player/voice.h"
 #include "player/playersettings.h"
+#include "player/settingsscreen.h"
 #include "scripts/dialog.h"
 #include "scripts/lua.h"
 #include "system/keynames.h"
@@ -536,6 +538,112 @@ int moduleWasRead(lua_State *state)
     return 1;
 }
 
+//----------------------------------------------------------------------------
+// Settings screen
+//----------------------------------------------------------------------------
+
+// showSettings([labels]): labels names the screen's words for a game in
+// another language: {title =, textSpeed =, autoDelay =, music =, sound =,
+// voice =, fullscreen =, on =, off =, back =}; a word left out stays English.
+int moduleShowSettings(lua_State *state)
+{
+    static const char *const fields[] = {"title", "textSpeed", "autoDelay", "music", "sound",
+                                         "voice", "fullscreen", "on",        "off",   "back"};
+    const bool hasLabels = !lua_isnoneornil(state, 1);
+    if (hasLabels) {
+        luaL_checktype(state, 1, LUA_TTABLE);
+        for (const char *field : fields) {
+            const int type = lua_getfield(state, 1, field);
+            if (type != LUA_TNIL && type != LUA_TSTRING)
+                luaL_argerror(state, 1, lua_pushfstring(state, "labels.%s: text expected, got %s", field,
+                                                        luaL_typename(state, -1)));
+            lua_pop(state, 1);
+        }
+    }
+    return luaGuard(state, [&] {
+        if (hasLabels) {
+            SettingsLabels labels;
+            std::string *words[] = {&labels.title, &labels.textSpeed, &labels.autoDelay, &labels.music,
+                                    &labels.sound, &labels.voice,     &labels.fullscreen, &labels.on,
+                                    &labels.off,   &labels.back};
+            for (size_t i = 0; i < std::size(fields); ++i) {
+                size_t length = 0;
+                if (lua_getfield(state, 1, fields[i]) == LUA_TSTRING) {
+                    const char *word = lua_tolstring(state, -1, &length);
+                    words[i]->assign(word, length);
+                }
+                lua_pop(state, 1);
+            }
+            setSettingsLabels(labels);
+        }
+        showSettingsScreen();
+        return 0;
+    });
+}
+
+int moduleHideSettings(lua_State *)
+{
+    hideSettingsScreen();
+    return 0;
+}
+
+int moduleSettingsShowing(lua_State *state)
+{
+    lua_pushboolean(state, settingsScreenShowing());
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// Gamepad
+//----------------------------------------------------------------------------
+
+int checkPadButton(lua_State *state, int arg)
+{
+    size_t length = 0;
+    const char *name = luaL_checklstring(state, arg, &length);
+    const int button = padButtonByName(std::string_view(name, length));
+    if (button < 0) luaL_argerror(state, arg, lua_pushfstring(state, "no gamepad button is named '%s'", name));
+    return button;
+}
+
+// padConnected() -> whether a gamepad is connected.
+int modulePadConnected(lua_State *state)
+{
+    lua_pushboolean(state, activePad() >= 0);
+    return 1;
+}
+
+// padDown(button) -> the button is held on the first gamepad connected.
+int modulePadDown(lua_State *state)
+{
+    const int button = checkPadButton(state, 1);
+    const int pad = activePad();
+    lua_pushboolean(state, pad >= 0 && IsGamepadButtonDown(pad, button));
+    return 1;
+}
+
+// padPressed(button) -> the button went down this frame.
+int modulePadPressed(lua_State *state)
+{
+    const int button = checkPadButton(state, 1);
+    const int pad = activePad();
+    lua_pushboolean(state, pad >= 0 && IsGamepadButtonPressed(pad, button));
+    return 1;
+}
+
+// padAxis(axis) -> -1..1 (0 without a pad; a trigger rests at -1).
+int modulePadAxis(lua_State *state)
+{
+    size_t length = 0;
+    const char *name = luaL_checklstring(state, 1, &length);
+    const int axis = padAxisByName(std::string_view(name, length));
+    if (axis < 0) return luaL_argerror(state, 1, lua_pushfstring(state, "no gamepad axis is named '%s'", name));
+    const int pad = activePad();
+    const float value = pad >= 0 ? GetGamepadAxisMovement(pad, axis) : 0.0f;
+    lua_pushnumber(state, std::isfinite(value) ? static_cast<lua_Number>(value) : 0.0);
+    return 1;
+}
+
 const luaL_Reg moduleFunctions[] = {
     {"dialog", moduleDialog},
     {"page", modulePage},
@@ -569,11 +677,24 @@ const luaL_Reg moduleFunctions[] = {
     {"playVoice", modulePlayVoice},
     {"stopVoice", moduleStopVoice},
     {"voicePlaying", moduleVoicePlaying},
+    {"showSettings", moduleShowSettings},
+    {"hideSettings", moduleHideSettings},
+    {"settingsShowing", moduleSettingsShowing},
+    {"padConnected", modulePadConnected},
+    {"padDown", modulePadDown},
+    {"padPressed", modulePadPressed},
+    {"padAxis", modulePadAxis},
 };
 
 int openEmakiModule(lua_State *state)
 {
     playerFeaturesAsked = true;
+    // The player's own settings (volumes, text speed) hold from the moment
+    // the game asks, before its first line reads them.
+    luaGuard(state, [] {
+        applyKeptSettings();
+        return 0;
+    });
     lua_createtable(state, 0, static_cast<int>(std::size(moduleFunctions)));
     for (const luaL_Reg &fn : moduleFunctions) {
         pushGuarded(state, fn.func);

@@ -36,6 +36,8 @@ const SettingKey SETTING_KEYS[] = {
     {"backlog", "BACKLOG:", true},
     {"auto_key", "AUTO_KEY:", true},
     {"skip_unread", "SKIP_UNREAD:", true},
+    {"settings_key", "SETTINGS_KEY:", true},
+    {"gamepad", "GAMEPAD:", true},
     {"texture_memory", "TEXTURE_MEMORY_MB:", true}, // the most the engine's textures may take
 };
 

@@ -515,6 +515,7 @@ class Run:
         self._window = None
         self._damage = None
         self._pointer_inside = False
+        self._data = None
 
     # -- life cycle ---------------------------------------------------------
 
@@ -540,6 +541,11 @@ class Run:
             env["ALSA_CONFIG_PATH"] = alsa_null_config() if self.game.audio == "alsa" else alsa_empty_config()
             env["PULSE_SERVER"] = "unix:" + os.path.join(_scratch_dir(), "no-pulse-here")
         env["JACK_NO_START_SERVER"] = "1"
+        # The player's data a game keeps (values, pages read, settings) goes to
+        # a folder of this run's own, never the real home, so no run sees
+        # another's; a test that keeps data across runs passes its own.
+        self._data = tempfile.mkdtemp(prefix="data-", dir=_scratch_dir())
+        env["XDG_DATA_HOME"] = self._data
         libvlc = libvlc_folder(self.game.audio, self.game.vlc_plugins)
         if libvlc:
             env["LD_LIBRARY_PATH"] = os.pathsep.join(filter(None, [libvlc, env.get("LD_LIBRARY_PATH")]))
@@ -583,6 +589,8 @@ class Run:
         keep = os.environ.get("EMAKI_KEEP_RUNS")
         if not keep and not self.game.folder:
             shutil.rmtree(self.dir, ignore_errors=True)
+        if not keep and self._data:
+            shutil.rmtree(self._data, ignore_errors=True)
         if exc_type is None:
             self.check_sanitizers()
         return False

@@ -42,6 +42,11 @@ struct State {
     Vector2 previousMouse = {0, 0};
     float wheel = 0.0f; // GetMouseWheelMove
     bool shouldClose = false;
+    // Gamepads (fake_raylib_gamepad.cpp): those connected, buttons held and
+    // pressed this frame as {pad, button}, axes as {pad, axis} (0 when unset).
+    std::set<int> padsConnected;
+    std::set<std::pair<int, int>> padButtonsDown, padButtonsPressed;
+    std::map<std::pair<int, int>, float> padAxes;
 
     // Window (the render size is the screen size: no high-DPI scaling).
     int screenWidth = 1280, screenHeight = 720;

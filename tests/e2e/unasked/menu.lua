@@ -1,0 +1,3 @@
+function EventLoop()
+    setGameState(2)
+end
