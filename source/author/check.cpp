@@ -8,6 +8,7 @@
 #include "scripts/lua.h"
 #include "scripts/textchunks.h"
 #include "system/config.h"
+#include "system/keynames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -799,6 +800,29 @@ void checkSettings(const std::string &root, std::vector<CheckProblem> &problems,
                             (value.empty() ? std::string("no DEFAULT_FULLSCREEN: value")
                                            : "invalid DEFAULT_FULLSCREEN: value \"" + value + "\"") +
                                 ": " + expectedBool});
+    }
+    // The optional keys of the player's features: a value the engine does
+    // not understand leaves the feature off (the game runs: a warning).
+    struct OptionalSwitch {
+        const char *type, *prefix, *without;
+    };
+    const OptionalSwitch switches[] = {{"backlog", "BACKLOG:", "it stays off"},
+                                       {"skip_unread", "SKIP_UNREAD:", "it stays true"},
+                                       {"gamepad", "GAMEPAD:", "it stays off"}};
+    for (const OptionalSwitch &setting : switches) {
+        bool on = false;
+        if (findSetting(text, setting.type, value, line) && !value.empty() && !parseSettingBool(value, on))
+            problems.push_back({SETTINGS_FILE, line,
+                                std::string(setting.prefix) + " '" + value + "' is not true or false: " + setting.without,
+                                true});
+    }
+    const OptionalSwitch keys[] = {{"auto_key", "AUTO_KEY:", "no key turns auto on"},
+                                   {"settings_key", "SETTINGS_KEY:", "no key opens the settings screen"}};
+    for (const OptionalSwitch &setting : keys) {
+        if (findSetting(text, setting.type, value, line) && !value.empty() && keyCodeByName(value) == 0)
+            problems.push_back({SETTINGS_FILE, line,
+                                std::string(setting.prefix) + " no key is named '" + value + "': " + setting.without,
+                                true});
     }
     // A line that hides nothing the game needs: an optional key misspelled,
     // or a key the engine does not have.

@@ -69,5 +69,38 @@ class SettingsScreen(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
 
 
+REPLAY = harness.LUA_LOG + """
+local vn = require "emaki"
+vn.dialog({"[Mia] one", "two"}, nil, nil, 1000, {"voice.wav", false})
+local last
+function EventLoop()
+    local now = tostring(vn.page()) .. " " .. tostring(vn.backlogShowing()) .. " " .. tostring(vn.voicePlaying())
+    if now ~= last then log("state ", now) last = now end
+end
+"""
+
+
+class BacklogVoice(unittest.TestCase):
+    def test_enter_on_the_backlog_plays_a_voice_again_and_closing_stops_it(self):
+        data = tempfile.mkdtemp(prefix="emaki-data-")
+        self.addCleanup(shutil.rmtree, data, True)
+        game = harness.Game(files={"game.lua": REPLAY}, base=BASE + "BACKLOG: true\n", audio="pulse",
+                            assets={"voice.wav": harness.wav(seconds=4.0)}, env={"XDG_DATA_HOME": data})
+        state = re.compile(r"^state ")
+        with game.run() as run:
+            self.assertEqual(run.wait_for_line(state), "state 1 false true")
+            run.wait_frames(5)
+            run.key("Return")               # page two has no voice: the first one stops
+            self.assertEqual(run.wait_for_line(state), "state 2 false false")
+            run.key("Prior")
+            self.assertEqual(run.wait_for_line(state), "state 2 true false")
+            run.key("Return")               # the newest voice in view: page one's
+            self.assertEqual(run.wait_for_line(state), "state 2 true true")
+            run.key("Escape")
+            self.assertEqual(run.wait_for_line(state), "state 2 false false")
+            run.close_window()
+            self.assertEqual(run.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -180,6 +180,13 @@ TEST(CheckTest, SettingsLinesTheEngineDoesNotRead)
         {base + "SOUND_VOLUME: 3\nSCREEN_WIDTH: 1280\n# Note: a comment\nNote: prose\n",
          {{13, "unknown setting SOUND_VOLUME: (the engine ignores the line)", true},
           {14, "a second SCREEN_WIDTH: line: the engine reads only the first, on line 10", true}}},
+        // The player's features: every key known, a value not understood named.
+        {base + "GAME_ID: x\nBACKLOG: yes\nAUTO_KEY: a\nSKIP_UNREAD: false\nSETTINGS_KEY: sett\nGAMEPAD: TRUE\n"
+                "AUTO_KEY: b\nGAMEPAD: 1\n",
+         {{14, "BACKLOG: 'yes' is not true or false: it stays off", true},
+          {17, "SETTINGS_KEY: no key is named 'sett': no key opens the settings screen", true},
+          {19, "a second AUTO_KEY: line: the engine reads only the first, on line 15", true},
+          {20, "a second GAMEPAD: line: the engine reads only the first, on line 18", true}}},
         // The design size is a coordinate system; the window has a bound.
         {withLine(withLine(base, "DEV_SCREEN_WIDTH: 1280", "DEV_SCREEN_WIDTH: 100000"), "\nSCREEN_HEIGHT: 1080",
                   "\nSCREEN_HEIGHT: 20000"),
