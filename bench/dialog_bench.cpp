@@ -12,7 +12,10 @@
 // once cost up to seconds (shape 0: a page of 10 M line feeds, 1: a run of 1 M
 // CJK characters with no place to break, 2: one 8.4 MB label, 3: twenty
 // 4.2 MB labels, 4: a million short labels); BM_ChoiceFirstFrame is the frame
-// that first shows such a list and measures its labels.
+// that first shows such a list and lays out the labels that can be seen, with
+// raylib's glyph search; BM_ChoiceFirstFrameGlyphTable the same with a font
+// that has its glyph table, as every font in the real program has (long
+// texts are then measured through the engine's code-point index).
 #include "dialogs/dialogbox.h"
 #include "dialogs/dialogtext.h"
 #include "support/fake_raylib.h"
@@ -129,10 +132,16 @@ void BM_DialogWrap(benchmark::State &state)
 // far below 2 ms a frame whatever the size that fits the script memory budget.
 enum Shape { LINE_FEEDS, CJK_RUN, ONE_HUGE_LABEL, TWENTY_BIG_LABELS, MILLION_LABELS };
 
-void setUpShape(Shape shape)
+void setUpShape(Shape shape, bool glyphTable = false)
 {
     setUpDialog(100);
     fake::state().measure = glyphScanMeasure;
+    if (glyphTable) {
+        std::string ascii;
+        for (char c = 32; c < 127; ++c) ascii += c;
+        fake::state().fontFiles["table.ttf"] = ascii;
+        textFont = LoadFont("table.ttf");
+    }
     switch (shape) {
     case LINE_FEEDS: // "x" and 10 M line feeds
         messageGlobal = {"x" + std::string(10u << 20, '\n')};
@@ -171,12 +180,12 @@ void BM_DialogShape(benchmark::State &state)
     }
 }
 
-// The first frame of a choice list: every label is measured, once.
-void BM_ChoiceFirstFrame(benchmark::State &state)
+// The first frame of a choice list, which lays out the labels in sight.
+void choiceFirstFrame(benchmark::State &state, bool glyphTable)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        setUpShape(static_cast<Shape>(state.range(0)));
+        setUpShape(static_cast<Shape>(state.range(0)), glyphTable);
         openDialog(DialogOpening{messageGlobal, choices});
         state.ResumeTiming();
         dialogLogic();
@@ -186,6 +195,9 @@ void BM_ChoiceFirstFrame(benchmark::State &state)
     }
 }
 
+void BM_ChoiceFirstFrame(benchmark::State &state) { choiceFirstFrame(state, false); }
+void BM_ChoiceFirstFrameGlyphTable(benchmark::State &state) { choiceFirstFrame(state, true); }
+
 } // namespace
 
 BENCHMARK(BM_DialogShape)
@@ -193,6 +205,11 @@ BENCHMARK(BM_DialogShape)
     ->DenseRange(LINE_FEEDS, MILLION_LABELS)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChoiceFirstFrame)
+    ->ArgName("shape")
+    ->DenseRange(ONE_HUGE_LABEL, MILLION_LABELS)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ChoiceFirstFrameGlyphTable)
     ->ArgName("shape")
     ->DenseRange(ONE_HUGE_LABEL, MILLION_LABELS)
     ->Unit(benchmark::kMillisecond)

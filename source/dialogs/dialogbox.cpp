@@ -37,6 +37,16 @@ unsigned preparedFont = 0;
 // once (its wrap, its sizes, what of it is in sight) belongs to one.
 unsigned dialogGeneration = 0;
 
+// The longest label of the list the last dialog opened with, found while the
+// list is made: which labels can reach into the window follows from it, so
+// the first frame of a list of a million looks at a few of them only.
+struct OpenedLabels {
+    const std::string *data = nullptr;
+    size_t count = 0;
+    size_t longest = 0;
+};
+OpenedLabels openedLabels;
+
 } // namespace
 
 void resetDialogBox()
@@ -53,6 +63,8 @@ void openDialog(DialogOpening opening)
 {
     messageGlobal.swap(opening.pages);
     choices.swap(opening.labels);
+    openedLabels = OpenedLabels{choices.data(), choices.size(), 0};
+    for (const std::string &label : choices) openedLabels.longest = std::max(openedLabels.longest, label.size());
     ++dialogOpenings;
     const long long n = static_cast<long long>(choices.size());
     if (n > 0 && (selectedChoice < 0 || selectedChoice >= n)) selectedChoice = 0;
@@ -299,12 +311,35 @@ bool pointerMoved()
     return delta.x != 0.0f || delta.y != 0.0f;
 }
 
-// The labels of a choice list that can be seen, worked out once for the list
-// (every label measured once): a list of a million, or labels of megabytes,
-// then cost a frame no more than what is in sight.
+// A label is laid out and drawn from at most its first this many bytes: an
+// ordinary label is a few words, and what lies beyond this in one could not
+// be read in any window. Measuring labels of megabytes cost seconds.
+constexpr size_t labelShownBytes = 16 * 1024;
+
+// The part of a label that is laid out: all of it, or its first
+// labelShownBytes cut back to the start of a character.
+std::string_view shownLabel(const std::string &label)
+{
+    if (label.size() <= labelShownBytes) return label;
+    size_t cut = labelShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+    return std::string_view(label).substr(0, cut);
+}
+
+// The height MeasureTextEx gives a text of rows rows: a font size for the
+// first, a font size and raylib's row gap for each one after it.
+double rowsHeight(double rows, float fontSize) { return fontSize + (rows - 1.0) * (fontSize + 2.0); }
+
+// The labels of a choice list that can be seen, worked out once for the list:
+// a list of a million, or labels of megabytes, then cost a frame no more than
+// what is in sight. Only labels that can reach into the window are looked at:
+// a label of b bytes holds at most b line feeds, which bounds its height, and
+// the longest label bounds how far from the window a label can start. Of
+// those, the ones whose rows reach into the window are measured and clipped.
 struct LabelInSight {
     long long index;
     Vector2 pos;
+    size_t shownBytes; // of the label's start, see shownLabel
     ClippedText clip;
 };
 struct ChoiceView {
@@ -328,6 +363,40 @@ MadeFor choiceListKey(const std::vector<std::string> &labels, Font font, float f
     return m;
 }
 
+// Labels first .. last (inclusive) are all that can reach into the window.
+struct LabelRange {
+    long long first, last;
+};
+
+LabelRange labelsThatCanReach(const std::vector<std::string> &labels, const Rectangle &choiceWindow, float fontSize,
+                              float shadow, Sight sight)
+{
+    const long long n = static_cast<long long>(labels.size());
+    const LabelRange all{0, n - 1};
+    if (!(fontSize >= 0.0f) || !std::isfinite(fontSize) || !std::isfinite(shadow) ||
+        !std::isfinite(choiceWindow.y) || !std::isfinite(sight.height))
+        return all;
+    size_t longest = 0;
+    if (openedLabels.data == labels.data() && openedLabels.count == labels.size()) {
+        longest = openedLabels.longest;
+    } else {
+        for (const std::string &label : labels) longest = std::max(longest, label.size());
+    }
+    const double tallest = rowsHeight(static_cast<double>(std::min(longest, labelShownBytes)) + 1.0, fontSize);
+    // How far beyond the window's edges a label's middle can lie while some
+    // of it (and its shadow, and a font size to spare) still shows.
+    const double reach = tallest * 0.5 + fontSize + std::fabs(shadow) + 2.0;
+    const double step = choiceHeight + choiceSpacing;
+    const double middle0 = static_cast<double>(choiceWindow.y) + verticalPadding + choiceHeight * 0.5;
+    const double first = std::floor((-reach - middle0) / step) - 1.0;
+    const double last = std::ceil((static_cast<double>(sight.height) + reach - middle0) / step) + 1.0;
+    if (!(first <= last)) return all;
+    LabelRange range;
+    range.first = first <= 0.0 ? 0 : first >= static_cast<double>(n) ? n : static_cast<long long>(first);
+    range.last = last >= static_cast<double>(n - 1) ? n - 1 : last < 0.0 ? -1 : static_cast<long long>(last);
+    return range;
+}
+
 const ChoiceView &labelsInSight(const std::vector<std::string> &labels, Font font, float fontSize, float shadow,
                                 Sight sight)
 {
@@ -338,18 +407,29 @@ const ChoiceView &labelsInSight(const std::vector<std::string> &labels, Font fon
     const long long n = static_cast<long long>(labels.size());
     const Rectangle choiceWindow = choiceWindowRect(n);
     const float margin = sightMargin(fontSize, shadow);
-    for (long long i = 0; i < n; ++i) {
+    const LabelRange range = labelsThatCanReach(labels, choiceWindow, fontSize, shadow, sight);
+    const bool rowsBound = fontSize >= 0.0f && std::isfinite(fontSize) && std::isfinite(shadow);
+    for (long long i = range.first; i <= range.last; ++i) {
         const Rectangle choiceRect = choiceLabelRect(choiceWindow, i);
-        const std::string &label = labels[static_cast<size_t>(i)];
-        const Vector2 textSize = measureFontText(font, label.c_str(), fontSize, textSpacing);
+        const std::string_view shown = shownLabel(labels[static_cast<size_t>(i)]);
+        if (rowsBound) {
+            // Passed over unmeasured when even its rows, counted, keep it
+            // out of sight (a pixel to spare for the float sums).
+            const double rows = static_cast<double>(std::count(shown.begin(), shown.end(), '\n')) + 1.0;
+            const double height = rowsHeight(rows, fontSize);
+            const double top = choiceRect.y + (choiceHeight - height) * 0.5;
+            const double slack = 2.0 + height * 1e-5;
+            if (!(top + height + shadow + fontSize + slack > 0.0 && top - fontSize - slack < sight.height)) continue;
+        }
+        const Vector2 textSize = measureDialogText(font, shown, fontSize, textSpacing);
         const Vector2 textPos = {choiceRect.x + (choiceRect.width - textSize.x) * 0.5f,
                                  choiceRect.y + (choiceHeight - textSize.y) * 0.5f};
         // Out of sight (with a font size to spare for glyphs that reach
         // beyond their line) a label is not drawn.
         const bool inSight = textPos.y + textSize.y + shadow + fontSize > 0.0f && textPos.y - fontSize < sight.height;
         if (!inSight) continue;
-        choiceView.labels.push_back({i, textPos,
-                                     clipDialogText(font, label, textPos, fontSize, textSpacing, sight.width,
+        choiceView.labels.push_back({i, textPos, shown.size(),
+                                     clipDialogText(font, shown, textPos, fontSize, textSpacing, sight.width,
                                                     sight.height, margin, true)});
     }
     choiceView.madeFor = key;
@@ -376,7 +456,8 @@ void choiceStep(const std::vector<std::string> &labels, int &selected, Font font
             if (pointing) selected = static_cast<int>(hovered);
             reached = true;
         }
-        drawClippedText(font, labels[static_cast<size_t>(label.index)], label.clip, label.pos, fontSize, shadow,
+        const std::string_view text = labels[static_cast<size_t>(label.index)];
+        drawClippedText(font, text.substr(0, label.shownBytes), label.clip, label.pos, fontSize, shadow,
                         label.index == selected ? selectedYellow : white);
     }
     if (!reached && pointing) selected = static_cast<int>(hovered);

@@ -369,7 +369,20 @@ ClippedText clipDialogText(Font font, std::string_view text, Vector2 pos, float 
             size_t last = first;
             if (penX < sightWidth) {
                 if (measureRight) {
+                    // Whole chunks while all of their glyphs start left of
+                    // the edge, then single glyphs.
                     double x = penX;
+                    while (last < rowEnd) {
+                        size_t chunkEnd = std::min(rowEnd, last + 64);
+                        while (chunkEnd < rowEnd && chunkEnd > last + 1 &&
+                               (static_cast<unsigned char>(text[chunkEnd]) & 0xC0) == 0x80)
+                            --chunkEnd;
+                        const double advance =
+                            penAdvance(scratch, font, text.substr(last, chunkEnd - last), fontSize, spacing);
+                        if (x + advance >= sightWidth) break;
+                        x += advance;
+                        last = chunkEnd;
+                    }
                     while (last < rowEnd && x < sightWidth) {
                         const size_t next = characterEnd(text, last);
                         x += penAdvance(scratch, font, text.substr(last, next - last), fontSize, spacing);

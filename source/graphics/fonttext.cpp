@@ -14,6 +14,7 @@
 #include "system/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,10 @@ namespace {
 // raylib's gap between the lines of a text holding line feeds (its default;
 // the engine never changes it).
 constexpr float TEXT_LINE_SPACING = 2.0f;
+
+// Texts longer than this are measured through the code-point index even when
+// the font's own table covers them.
+constexpr size_t indexedMeasureBytes = 64;
 
 // Transparent pixels around each added glyph, as raylib packs its own atlas.
 constexpr int ADDED_GLYPH_PADDING = 4;
@@ -540,7 +545,13 @@ Vector2 measureFontText(Font font, const char *text, float fontSize, float spaci
 {
     if (text != nullptr && text[0] != '\0') {
         FontGlyphs *f = recordOf(font);
-        if (f != nullptr && lookUpText(*f, text)) return measureGlyphs(*f, text, fontSize, spacing);
+        if (f != nullptr) {
+            // raylib finds each glyph by a search of the whole table, which
+            // costs a long label or a font of thousands of glyphs dearly:
+            // beyond a word's length the index finds them, same arithmetic.
+            if (lookUpText(*f, text) || text[strnlen(text, indexedMeasureBytes)] != '\0')
+                return measureGlyphs(*f, text, fontSize, spacing);
+        }
     }
     return MeasureTextEx(font, text, fontSize, spacing);
 }

@@ -10,9 +10,10 @@
 // "?" stands in, as raylib shows it.
 //
 // Text whose glyphs all come from the font's own table goes to raylib's
-// MeasureTextEx and DrawTextEx as it always did. Other text is measured and
-// drawn here glyph by glyph with raylib's own arithmetic, finding glyphs
-// through a code-point index instead of raylib's search of the whole table.
+// MeasureTextEx and DrawTextEx as it always did, except that text longer than
+// a long word (64 bytes) is measured here. Other text is measured and drawn here
+// glyph by glyph with raylib's own arithmetic, finding glyphs through a
+// code-point index instead of raylib's search of the whole table.
 #pragma once
 
 #include <raylib.h>

@@ -905,12 +905,19 @@ TEST_F(DialogTest, AChoiceListCostsAFrameNoMoreThanTheWindowShows)
         {"one huge label", {std::string(1000000, 'x')}},
         {"twenty big labels", std::vector<std::string>(20, std::string(200000, 'x'))},
         {"a hundred thousand labels", many},
+        // Cut before the character that straddles its first 16 KB.
+        {"a label past 16 KB", {std::string(16383, 'a') + "\xC3\xA9" + std::string(100000, 'b')}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         open({"Pick"}, c.labels, 0);
         fake::state().mouse = {640, 360};
+        measured = 0;
         press(KEY_ENTER_CODE);
+        // The first frame lays out only the labels that can reach into the
+        // window, each from its first 16 KB: it once measured every label
+        // whole (a million bytes or more in each case).
+        EXPECT_LT(measured, 600000u);
         measured = 0;
         fake::state().mouse = {641, 361}; // pointing, over the label in the middle
         frame();
@@ -921,6 +928,7 @@ TEST_F(DialogTest, AChoiceListCostsAFrameNoMoreThanTheWindowShows)
         const std::vector<std::string> yellow = yellowLabels();
         ASSERT_EQ(yellow.size(), 1u);
         EXPECT_EQ(c.labels[static_cast<size_t>(selectedChoice)].find(yellow[0]), 0u);
+        for (const Drawn &d : texts()) EXPECT_EQ(d.text.find_first_of("b\xC3"), std::string::npos);
         if (c.labels[0].size() >= 200000) {
             // 21 px a glyph: the label's left end lies far left of the window;
             // the piece drawn starts within a glyph and a margin of 0 and
@@ -931,9 +939,10 @@ TEST_F(DialogTest, AChoiceListCostsAFrameNoMoreThanTheWindowShows)
                 EXPECT_LE(d.x, 0.0);
                 EXPECT_GT(d.x, -(40.0 + 3.0 + 21.0));
                 EXPECT_GE(d.x + 21.0 * double(d.text.size()), 1280.0);
-                // Where the whole label would put this glyph: x = 640 - w / 2 + 21 k
-                // (a float so far out is a pixel coarse).
-                const double whole = 360 + (560 - (double(c.labels[0].size()) * 21.0 - 1.0)) * 0.5;
+                // Where the label's first 16 KB, laid out as one label, put
+                // this glyph: x = 640 - w / 2 + 21 k (a float so far out is a
+                // pixel coarse).
+                const double whole = 360 + (560 - (16384.0 * 21.0 - 1.0)) * 0.5;
                 const double k = (d.x - whole) / 21.0;
                 EXPECT_NEAR(k, std::round(k), 1.5 / 21.0);
             }
