@@ -758,13 +758,19 @@ FileCheck checkOggFile(const std::string &path)
 
 FileCheck checkSoundFile(const std::string &path)
 {
-    if (hasFileExtension(path, ".wav")) return checkWavFile(path);
-    if (hasFileExtension(path, ".ogg")) return checkOggFile(path);
-    FileCheck why;
-    uint64_t size = 0;
     OpenedFile file;
+    const FileCheck opened = openFile(path, file);
+    if (opened.verdict != FileVerdict::Readable) return opened;
+    return checkOpenedSoundFile(file, path);
+}
+
+FileCheck checkOpenedSoundFile(const OpenedFile &file, const std::string &path)
+{
     FileReader in;
-    if (!openReadable(path, file, in, size, why)) return why;
+    in.fd = file.fd;
+    const uint64_t size = static_cast<uint64_t>(file.stamp.size);
+    if (hasFileExtension(path, ".wav")) return wavCheck(in, size);
+    if (hasFileExtension(path, ".ogg")) return oggCheck(in, size);
     if (hasFileExtension(path, ".qoa")) return qoaCheck(in, size);
     if (hasFileExtension(path, ".mod")) return modCheck(size);
     return FileCheck{};

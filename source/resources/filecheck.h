@@ -115,6 +115,7 @@ FileCheck checkOggFile(const std::string &path);
 // file: its whole header is there. Other sound formats: only whether the
 // file can be read.
 FileCheck checkSoundFile(const std::string &path);
+FileCheck checkOpenedSoundFile(const OpenedFile &file, const std::string &path); // the extension from path
 
 // Whether raylib may have the file. A refused one gets the line
 // "<kind> could not be loaded (<reason>): <path>" and the answer false; a WAV

@@ -9,8 +9,13 @@
 #include "system/config.h"
 #include "system/notices.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
 
 int liveTextureCount = 0;
 uint64_t textureBytesHeld = 0;
@@ -281,11 +286,115 @@ bool audioDeviceOpen(const char *kind, const char *path)
 
 } // namespace
 
+namespace {
+
+// The bytes each stream read from memory plays from (raylib's decoders read
+// them as it plays), by the stream's buffer: freed with the stream, once.
+std::map<const void *, std::unique_ptr<unsigned char[]>> musicBytes;
+
+const void *musicKey(const Music &stream)
+{
+    return stream.stream.buffer != nullptr ? static_cast<const void *>(stream.stream.buffer) : stream.ctxData;
+}
+
+// The extension raylib picks a music reader by (from the path's last dot, in
+// lower case), when it is one whose reader streams from the file by path:
+// such files are read here once and streamed from memory. Tracker modules
+// are read whole by raylib through readFileForRaylib already.
+std::string streamedFromPath(const std::string &path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::string();
+    std::string ext = path.substr(dot);
+    for (char &c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *known : {".wav", ".ogg", ".mp3", ".qoa", ".flac"})
+        if (ext == known) return ext;
+    return std::string();
+}
+
+// raylib's lines for a stream loaded from memory, in the words it uses for
+// one loaded by path.
+std::string linesAsFromPath(const std::string &lines, const char *path)
+{
+    const std::string loaded = "INFO: FILEIO: Music data loaded successfully\n";
+    const std::string failed = "WARNING: FILEIO: Music data could not be loaded\n";
+    std::string out;
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        end = end == std::string::npos ? lines.size() : end + 1;
+        const std::string line = lines.substr(start, end - start);
+        if (line == loaded) out += std::string("INFO: FILEIO: [") + path + "] Music file loaded successfully\n";
+        else if (line == failed) out += std::string("WARNING: FILEIO: [") + path + "] Music file could not be opened\n";
+        else out += line;
+        start = end;
+    }
+    return out;
+}
+
+void sayNotOpened(const char *path) { TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened", path); }
+
+// A music file of a streamed format, opened once without waiting, checked on
+// its descriptor, read whole and streamed from memory: a FIFO or another file
+// renamed into the path after the check is never opened. The console reads as
+// when raylib opened the file by its path.
+Music loadStreamedMusic(const char *path, const std::string &ext)
+{
+    Music stream{};
+    OpenedFile file;
+    FileCheck check = openFile(path, file);
+    if (check.verdict == FileVerdict::Readable) check = checkOpenedSoundFile(file, path);
+    if (check.verdict == FileVerdict::Readable && static_cast<uint64_t>(file.stamp.size) > MAX_MUSIC_FILE_BYTES)
+        check = FileCheck{FileVerdict::Refused, "it is larger than " + std::to_string(MAX_MUSIC_FILE_BYTES >> 20) +
+                                                    " MiB"};
+    if (!fileUsable(check, "Music", path)) {
+        noteMissedLoad("music", path);
+        return stream;
+    }
+    if (!audioDeviceOpen("Music", path)) return stream;
+    // Missing, empty or a directory: raylib's readers fail on it without a
+    // word of their own.
+    const size_t size = check.verdict == FileVerdict::Readable ? static_cast<size_t>(file.stamp.size) : 0;
+    std::unique_ptr<unsigned char[]> bytes(size > 0 ? new (std::nothrow) unsigned char[size] : nullptr);
+    if (bytes == nullptr || !readFileInto(file, bytes.get(), size)) {
+        sayNotOpened(path);
+        noteMissedLoad("music", path);
+        return stream;
+    }
+    std::string lines;
+    captureRaylibLines(&lines);
+    stream = LoadMusicStreamFromMemory(ext.c_str(), bytes.get(), static_cast<int>(size));
+    captureRaylibLines(nullptr);
+    if (musicHeld(stream) && (stream.frameCount == 0 || stream.stream.buffer == nullptr)) {
+        // raylib refuses a stream that never fills a buffer when it opens a
+        // file by path; from memory it does not, so it is refused here alike.
+        const size_t loadedLine = lines.find("INFO: FILEIO: Music data loaded successfully\n");
+        writeRaylibLines(lines.substr(0, loadedLine));
+        if (stream.frameCount == 0) TraceLog(LOG_WARNING, "FILEIO: [%s] Music file holds no audio frames", path);
+        releaseMusic(stream);
+        sayNotOpened(path);
+        sayUndecoded(check, "Music", path);
+        noteMissedLoad("music", path);
+        return stream;
+    }
+    writeRaylibLines(linesAsFromPath(lines, path));
+    if (!musicHeld(stream)) {
+        sayUndecoded(check, "Music", path);
+        noteMissedLoad("music", path);
+        return stream;
+    }
+    musicBytes[musicKey(stream)] = std::move(bytes);
+    return stream;
+}
+
+} // namespace
+
 Music loadMusicFile(const char *path)
 {
+    const std::string ext = streamedFromPath(path);
+    if (!ext.empty()) return loadStreamedMusic(path, ext);
     // raylib feeds a stream by reading until a buffer is full, going back to
     // the start at the end: a file with no frames to read never fills one.
-    // raylib's WAV reader keeps to the frames a file cut short holds.
     FileCheck check = checkSoundFile(path);
     Music stream{};
     if (!fileUsable(check, "Music", path)) {
@@ -311,8 +420,11 @@ void releaseMusic(Music &stream)
         // it allocated for it (with malloc's calloc): one per WAV loaded.
         if (stream.ctxType == MUSIC_CONTEXT_WAV) leftByRaylib = stream.ctxData;
 #endif
+        const void *key = musicKey(stream);
         UnloadMusicStream(stream);
         std::free(leftByRaylib);
+        // The decoder is closed: the bytes it read from go with it.
+        musicBytes.erase(key);
     }
     stream = Music{};
 }

@@ -87,8 +87,11 @@ constexpr int MUSIC_CONTEXT_WAV = 1;
 bool musicHeld(const Music &music);
 
 // A music stream, or the all-zero record for a file the check refuses. Streams
-// loop by default, as raylib loads them.
+// loop by default, as raylib loads them. A WAV, Ogg, MP3, QOA or FLAC file is
+// opened once, checked, read whole and streamed from memory (raylib would open
+// it again by its path); one larger than MAX_MUSIC_FILE_BYTES is refused.
 Music loadMusicFile(const char *path);
+constexpr uint64_t MAX_MUSIC_FILE_BYTES = uint64_t{512} << 20;
 
 // Stops and releases a stream once and marks the record all zero.
 void releaseMusic(Music &music);

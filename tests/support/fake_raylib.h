@@ -83,6 +83,10 @@ struct State {
     // Audio: live music streams and sounds by their fake buffer address.
     std::set<const void *> liveMusic, liveSounds, playingSounds;
     int musicLoads = 0, musicUnloads = 0, soundLoads = 0, soundUnloads = 0;
+    // LoadMusicStreamFromMemory: the bytes of its last call, a stream whose
+    // bytes are in failLoads does not load, and onMusicFromMemory runs first.
+    std::string lastMusicBytes;
+    std::function<void()> onMusicFromMemory;
     // An audio device is open, as on a player's machine; a test without one says so.
     bool audioOpen = true;
 

@@ -32,6 +32,21 @@ Music LoadMusicStream(const char *fileName)
     s.musicLoads++;
     return m;
 }
+Music LoadMusicStreamFromMemory(const char *fileType, const unsigned char *data, int dataSize)
+{
+    fake::State &s = state();
+    if (s.onMusicFromMemory) s.onMusicFromMemory();
+    record("LoadMusicStreamFromMemory", {double(dataSize)}, fileType ? fileType : "");
+    s.lastMusicBytes.assign(reinterpret_cast<const char *>(data), data && dataSize > 0 ? size_t(dataSize) : 0);
+    Music m = {};
+    if (data == nullptr || dataSize <= 0 || s.failLoads.count(s.lastMusicBytes)) return m;
+    m.stream.buffer = static_cast<rAudioBuffer *>(nextBuffer());
+    m.frameCount = 44100;
+    m.looping = true;
+    s.liveMusic.insert(m.stream.buffer);
+    s.musicLoads++;
+    return m;
+}
 void UnloadMusicStream(Music m)
 {
     record("UnloadMusicStream", {m.stream.buffer ? 1.0 : 0.0});

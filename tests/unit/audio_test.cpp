@@ -1,7 +1,13 @@
 // The music stream and sound effects.
 #include "audio/music.h"
 #include "audio/sound.h"
+#include "resources/resources.h"
 #include "support/engine_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -37,7 +43,8 @@ TEST_F(AudioTest, NothingLoadedPlaysStopsAndUnloadsAsNothing)
 
 TEST_F(AudioTest, MusicIsReplacedAndUnloadedOnce)
 {
-    EXPECT_EQ(run("loadMusic('a.ogg'); playMusic()"), "");
+    const std::string a = file("a.mp3", "first"), b = file("b.mp3", "second");
+    EXPECT_EQ(run("loadMusic('" + a + "'); playMusic()"), "");
     const void *first = music.stream.buffer;
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(music.looping);
@@ -45,7 +52,7 @@ TEST_F(AudioTest, MusicIsReplacedAndUnloadedOnce)
 
     // A second load stops and releases the stream it replaces.
     fake::state().calls.clear();
-    EXPECT_EQ(run("loadMusic('b.ogg')"), "");
+    EXPECT_EQ(run("loadMusic('" + b + "')"), "");
     EXPECT_NE(music.stream.buffer, first);
     EXPECT_EQ(fake::countCalls("StopMusicStream"), 1);
     EXPECT_EQ(fake::state().liveMusic, std::set<const void *>{music.stream.buffer});
@@ -57,8 +64,8 @@ TEST_F(AudioTest, MusicIsReplacedAndUnloadedOnce)
     EXPECT_EQ(fake::state().musicUnloads, 2);
 
     // A file that does not load leaves nothing to release.
-    fake::state().failLoads.insert("bad.ogg");
-    EXPECT_EQ(run("loadMusic('bad.ogg'); playMusic()"), "");
+    fake::state().failLoads.insert("undecodable");
+    EXPECT_EQ(run("loadMusic('" + file("bad.mp3", "undecodable") + "'); playMusic()"), "");
     EXPECT_FALSE(musicLoaded());
     unloadMusic();
     expectNoBadReleases();
@@ -134,6 +141,35 @@ TEST_F(AudioTest, WithoutAnAudioDeviceMusicAndSoundsSaySo)
     }
     EXPECT_EQ(fake::countCalls("LoadSound") + fake::countCalls("LoadMusicStream"), 0);
     EXPECT_FALSE(musicLoaded());
+}
+
+// raylib's music readers open a file by its path, so a FIFO renamed into the
+// path after the engine's check blocked the main thread in that open. The file
+// is now read once, through the descriptor that was checked, and streamed
+// from those bytes; a FIFO there at the look is refused without waiting, and
+// so is a file too large to hold.
+TEST_F(AudioTest, MusicIsReadOnceAndNeverOpenedAgainByItsPath)
+{
+    const std::string theme = file("theme.mp3", "the music's own bytes");
+    const std::string fifo = dir() + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fake::state().onMusicFromMemory = [&] { ASSERT_EQ(std::rename(fifo.c_str(), theme.c_str()), 0); };
+    EXPECT_EQ(run("loadMusic('" + theme + "')"), "");
+    fake::state().onMusicFromMemory = nullptr;
+    EXPECT_TRUE(musicLoaded());
+    EXPECT_EQ(fake::state().lastMusicBytes, "the music's own bytes");
+
+    const std::string huge = file("huge.flac", "");
+    ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(MAX_MUSIC_FILE_BYTES + 1)), 0);
+    for (const std::string &path : {theme, huge}) {
+        const std::vector<std::string> lines = logLines(runCapture("loadMusic('" + path + "')"));
+        ASSERT_FALSE(lines.empty()) << path;
+        EXPECT_EQ(lines.back().rfind("Music could not be loaded (it is ", 0), 0u) << lines.back();
+    }
+    EXPECT_EQ(fake::countCalls("LoadMusicStream"), 0);
+    EXPECT_EQ(fake::countCalls("LoadMusicStreamFromMemory"), 1);
+    EXPECT_FALSE(musicLoaded()); // each refusal released the stream it replaced
+    expectNoBadReleases();
 }
 
 } // namespace

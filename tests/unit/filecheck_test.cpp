@@ -512,13 +512,13 @@ TEST_F(FileCheckTest, MusicWithoutFramesIsRefusedAndReplacesTheStream)
     captureStdout([&] { loadMusic(good.c_str()); });
     ASSERT_TRUE(musicLoaded());
     std::string out = captureStdout([&] { loadMusic(header.c_str()); });
-    EXPECT_EQ(fake::callsNamed("LoadMusicStream").size(), 1u);
+    EXPECT_EQ(fake::callsNamed("LoadMusicStreamFromMemory").size(), 1u);
     EXPECT_FALSE(musicLoaded()); // the stream it replaced is released all the same
     EXPECT_EQ(fake::state().musicUnloads, 1);
     EXPECT_EQ(logLines(out), std::vector<std::string>{"Music could not be loaded (its data chunk names 400 frames but "
                                                       "the file ends before the first): " + header});
     out = captureStdout([&] { loadMusic(cut.c_str()); });
-    EXPECT_EQ(fake::callsNamed("LoadMusicStream").size(), 2u);
+    EXPECT_EQ(fake::callsNamed("LoadMusicStreamFromMemory").size(), 2u);
     EXPECT_EQ(logLines(out),
               std::vector<std::string>{"Music file is cut short, playing the 150 of 400 frames it holds: " + cut});
     captureStdout([] { unloadMusic(); });

@@ -411,13 +411,13 @@ TEST_F(PlayerTest, ModuleArgumentsAreChecked)
 
 TEST_F(PlayerTest, VolumesApplyOnlyOnceSetAndToWhatLoadsLater)
 {
-    loadMusic("a.ogg");
+    loadMusic(file("a.mp3", "first").c_str());
     EXPECT_EQ(fake::countCalls("SetMusicVolume"), 0);
     openWithModule();
     EXPECT_EQ(run("vn.setVolume('music', 2) assert(vn.volume('music') == 1) vn.setVolume('music', 0.25)"), "");
     EXPECT_EQ(run("vn.setVolume('master', -1) assert(vn.volume('master') == 0)"), "");
     fake::state().calls.clear();
-    loadMusic("b.ogg");
+    loadMusic(file("b.mp3", "second").c_str());
     const auto calls = fake::callsNamed("SetMusicVolume");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<double>{1.0, 0.25}));
