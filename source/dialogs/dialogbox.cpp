@@ -187,9 +187,9 @@ float indicatorLineWidth(Font font, std::string_view line, float textX, float wi
                          float reach)
 {
     const std::string_view shown = visibleLinePart(line, textX, windowWidth, textSpacing);
-    const float shownWidth = measureDialogText(font, shown, fontSize, textSpacing).x;
+    const float shownWidth = measureDialogWidth(font, shown, fontSize, textSpacing);
     if (shown.size() == line.size() || textX + shownWidth + indicatorGap - reach >= windowWidth) return shownWidth;
-    return measureDialogText(font, line, fontSize, textSpacing).x;
+    return measureDialogWidth(font, line, fontSize, textSpacing);
 }
 
 void drawShadowedText(Font font, const std::string &text, Vector2 pos, float fontSize, float shadow, Color color)

@@ -74,6 +74,41 @@ Vector2 measureDialogText(Font font, std::string_view text, float fontSize, floa
 
 namespace {
 
+// The first byte at or after i that is not a line feed, eight at a time.
+size_t pastLineFeeds(std::string_view text, size_t i)
+{
+    constexpr uint64_t feeds = 0x0A0A0A0A0A0A0A0Aull;
+    while (i + 8 <= text.size()) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word != feeds) break;
+        i += 8;
+    }
+    while (i < text.size() && text[i] == '\n') ++i;
+    return i;
+}
+
+} // namespace
+
+float measureDialogWidth(Font font, std::string_view text, float fontSize, float spacing)
+{
+    if (text.size() <= 4096) return measureDialogText(font, text, fontSize, spacing).x;
+    std::string compact;
+    size_t i = 0;
+    while (i < text.size()) {
+        const void *feed = std::memchr(text.data() + i, '\n', text.size() - i);
+        const size_t end =
+            feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - text.data()) : text.size();
+        compact.append(text.data() + i, end - i);
+        if (feed == nullptr) break;
+        compact += '\n';
+        i = pastLineFeeds(text, end);
+    }
+    return measureDialogText(font, compact, fontSize, spacing).x;
+}
+
+namespace {
+
 // Bytes of a word worth measuring: any longer prefix of a word is already
 // wider than width, since every glyph adds at least spacing and takes at most
 // 4 bytes. Measuring only that much tells every fit decision the same (a word

@@ -110,3 +110,8 @@ std::string_view visibleLinePart(std::string_view line, float start, float limit
 
 // MeasureTextEx of a byte range (which need not end in a zero byte).
 Vector2 measureDialogText(Font font, std::string_view text, float fontSize, float spacing);
+
+// Its width alone. The width is the widest row's advances and the most
+// characters of a row, to which rows without characters add nothing: a run
+// of line feeds is measured as one, so a page of millions costs a scan.
+float measureDialogWidth(Font font, std::string_view text, float fontSize, float spacing);

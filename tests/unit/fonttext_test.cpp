@@ -264,6 +264,21 @@ TEST_F(FontTextTest, TheIndexFindsWhatRaylibsLinearSearchFinds)
         EXPECT_EQ(got.x, want.x) << text;
         EXPECT_EQ(got.y, want.y) << text;
     }
+
+    // Long text of the table alone is measured through the index, and the
+    // dialog's width of a text with runs of line feeds measures each run as
+    // one: both as raylib measures the whole text.
+    std::string rows;
+    for (int i = 0; i < 2000; ++i) rows += i % 7 != 0 ? "ab\n\n" : "a wider row, Ж\n";
+    const std::string longTexts[] = {std::string(300, 'w') + " Привет", "x" + std::string(100000, '\n'),
+                                     rows + "\n\n\n", "\n\n\n" + std::string(6000, 'm') + "\n" + std::string(7000, 'i')};
+    for (const std::string &text : longTexts) {
+        Vector2 want = linearMeasure(merged, text.c_str(), 40, 1);
+        Vector2 got = measureFontText(textFont, text.c_str(), 40, 1);
+        EXPECT_EQ(got.x, want.x) << text.substr(0, 20);
+        EXPECT_EQ(got.y, want.y) << text.substr(0, 20);
+        EXPECT_EQ(measureDialogWidth(textFont, text, 40, 1), want.x) << text.substr(0, 20);
+    }
 }
 
 //----------------------------------------------------------------------------
