@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
 """bench/driven_runs.py: how fast the driven runs go, on the demo.
 
-- the demo's tour (demo/tests/tour.play) under emaki --test: the game time it
-  plays (its frames over 60) against the wall time of the whole command,
-  process start and window included. Goal: at least 5 times faster than the
-  same play-through in real time.
+- the demo's tour (demo/tests/tour.play) under emaki --test: the story time it
+  plays (its frames over 60: what the same play-through takes in real time)
+  against the wall time of the whole emaki command, process start, window and
+  shutdown included. Goal: at least 5 times faster than real time.
 - emaki --explore on the demo: the wall time of the whole command, and that
   it found both endings. Goal: under a minute.
 
-Runs on a private Xvfb (xvfb-run), on a copy of the demo so the stored
-screenshots are written there (a first, unmeasured run writes them; the
-measured runs compare). Prints the figures; with --write, also writes them to
-bench/DRIVEN.md.
+Each command runs on one private Xvfb started beforehand (as a CI job has its
+display up before the tests), with Mesa's software renderer, on a copy of the
+demo so that the stored screenshots are written there (a first, unmeasured
+run writes them; the measured runs compare). Besides the wall time it notes
+the CPU time of the command and its children (user + system), which is what
+the wall time comes down to on a quiet machine, and the load average: on a
+busy machine the wall time is mostly waiting for a core.
 
-Usage: bench/driven_runs.py [--emaki build/emaki] [--rounds 3] [--write]
+Prints the figures; with --write, also writes them to bench/DRIVEN.md.
+
+Usage: bench/driven_runs.py [--emaki build/emaki] [--rounds 5] [--write]
 """
 import argparse
 import datetime
 import os
+import platform
 import re
 import shutil
 import statistics
@@ -27,62 +33,118 @@ import tempfile
 import time
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-XVFB = ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -nolisten tcp"]
+
+
+def start_xvfb():
+    """A private Xvfb; returns (process, display name)."""
+    read, write = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            proc.kill()
+            sys.exit("Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return proc, ":" + number.decode().strip()
 
 
 def run(cmd, env):
+    """(wall seconds, output, status) of one command."""
     began = time.monotonic()
-    proc = subprocess.run(XVFB + cmd, env=env, capture_output=True, text=True, timeout=600)
-    return time.monotonic() - began, proc
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    out = proc.communicate(timeout=600)[0].decode(errors="replace")
+    return time.monotonic() - began, out, proc.returncode
+
+
+def cpu_of(cmd, env):
+    """Like run, with the CPU time the command used, its forked runs included."""
+    before = os.times()
+    wall, out, status = run(cmd, env)
+    after = os.times()
+    cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    return wall, cpu, out, status
+
+
+def machine():
+    model = "?"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    cores = len(os.sched_getaffinity(0))
+    return "%s, %d cores for this run (%d in the machine), %s" % (model, cores, os.cpu_count(), platform.platform())
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--emaki", default=os.path.join(ROOT, "build", "emaki"))
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--write", action="store_true", help="write the figures to bench/DRIVEN.md")
     args = parser.parse_args()
     emaki = os.path.abspath(args.emaki)
     subprocess.run([sys.executable, os.path.join(ROOT, "demo", "tools", "make_assets.py"), "--if-needed",
                     os.path.join(ROOT, "demo", "assets")], check=True, stdout=subprocess.DEVNULL)
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
     work = tempfile.mkdtemp(prefix="emaki-driven-")
+    loads = [os.getloadavg()[0]]
     try:
         demo = os.path.join(work, "demo")
         shutil.copytree(os.path.join(ROOT, "demo"), demo, ignore=shutil.ignore_patterns("tour"))
-        _, first = run([emaki, "--test", demo], env)
-        if first.returncode != 0:
-            sys.exit("the tour failed:\n" + first.stdout + first.stderr)
-        speeds, walls, game = [], [], None
+        _, _, out, status = cpu_of([emaki, "--test", demo], env)
+        if status != 0:
+            sys.exit("the tour failed:\n" + out)
+        tours = []  # (wall, cpu)
+        story = None
         for _ in range(args.rounds):
-            wall, proc = run([emaki, "--test", demo], env)
-            m = re.search(r"passed: (\d+) frames \(([\d.]+) s of game time\)", proc.stdout)
-            if proc.returncode != 0 or not m:
-                sys.exit("the tour failed:\n" + proc.stdout + proc.stderr)
-            game = int(m.group(1)) / 60.0
-            walls.append(wall)
-            speeds.append(game / wall)
+            wall, cpu, out, status = cpu_of([emaki, "--test", demo], env)
+            m = re.search(r"passed: (\d+) frames", out)
+            if status != 0 or not m:
+                sys.exit("the tour failed:\n" + out)
+            story = int(m.group(1)) / 60.0
+            tours.append((wall, cpu))
+        loads.append(os.getloadavg()[0])
         explores = []
         for _ in range(args.rounds):
-            wall, proc = run([emaki, "--explore", demo, "--out", os.path.join(work, "explore")], env)
-            endings = len(re.findall(r"^explore: ending ", proc.stdout, re.M))
-            if proc.returncode != 0 or endings < 2:
-                sys.exit("the exploration failed:\n" + proc.stdout + proc.stderr)
-            explores.append(wall)
+            wall, cpu, out, status = cpu_of([emaki, "--explore", demo, "--out", os.path.join(work, "explore")], env)
+            endings = len(re.findall(r"^explore: ending ", out, re.M))
+            if status != 0 or endings < 2:
+                sys.exit("the exploration failed:\n" + out)
+            explores.append((wall, cpu))
+        loads.append(os.getloadavg()[0])
     finally:
+        xvfb.kill()
+        xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
-    tour = ("demo tour under --test: %.1f s of game time in %.2f s (median of %d), %.1f x real time (goal: 5 x)"
-            % (game, statistics.median(walls), args.rounds, statistics.median(speeds)))
-    explore = "demo under --explore: %.1f s (median of %d; goal: under 60 s)" % (statistics.median(explores), args.rounds)
-    print(tour)
-    print(explore)
+    tour_wall = statistics.median(w for w, _ in tours)
+    tour_cpu = statistics.median(c for _, c in tours)
+    explore_wall = statistics.median(w for w, _ in explores)
+    explore_cpu = statistics.median(c for _, c in explores)
+    lines = [
+        "demo tour under --test: %.1f s of story (%d frames) in %.2f s wall (median of %d; fastest %.2f s), "
+        "%.1f x real time (goal: 5 x); CPU %.2f s, %.1f x real time"
+        % (story, round(story * 60), tour_wall, args.rounds, min(w for w, _ in tours), story / tour_wall, tour_cpu,
+           story / tour_cpu),
+        "demo under --explore: %.1f s wall (median of %d; slowest %.1f s; goal: under 60 s); CPU %.1f s"
+        % (explore_wall, args.rounds, max(w for w, _ in explores), explore_cpu),
+    ]
+    where = "%s; load average %s (before, between, after)" % (machine(), ", ".join("%.1f" % l for l in loads))
+    for line in lines:
+        print(line)
+    print(where)
     if args.write:
         with open(os.path.join(ROOT, "bench", "DRIVEN.md"), "w") as f:
-            f.write("# Driven runs on the demo\n\n%s, %d cores, load average %.1f when it started.\n\n- %s\n- %s\n"
-                    % (datetime.date.today().isoformat(), os.cpu_count(), os.getloadavg()[0], tour, explore))
-    ok = statistics.median(speeds) >= 5 and statistics.median(explores) < 60
+            f.write("# Driven runs on the demo\n\nWritten by `bench/driven_runs.py --write` on %s.\n\n- %s\n- %s\n\n"
+                    "Machine: %s.\n" % (datetime.date.today().isoformat(), lines[0], lines[1], where))
+    ok = story / tour_wall >= 5 and explore_wall < 60
     return 0 if ok else 1
 
 

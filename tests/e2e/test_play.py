@@ -1,27 +1,29 @@
-"""scripts/play_headless.py, what scripts/play runs without a display: a game
-folder outside the repository played as it is with Enter at a steady pace,
-screenshots in the folder it is given, and a last line that says how the game
-ended. The folder is left exactly as it was."""
+"""scripts/play without a display: a game with play-through files plays them
+(emaki --test), any other game is explored (emaki --explore), and the last
+lines say how each path ended. The game folder is left as it was: an explored
+game's screenshots go to a folder of their own, which the output names."""
 import os
+import re
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import harness
 
-PLAY = os.path.join(harness.SOURCE_DIR, "scripts", "play_headless.py")
+PLAY = os.path.join(harness.SOURCE_DIR, "scripts", "play")
 
 MENU = "function EventLoop()\n    if isKeyPressed(257) then setGameState(2) end\nend\n"
-# Two pages advanced by Enter, then the game quits by itself.
-ENDS = ('dialogBox({"One.", "Two."}, {}, -1)\n'
-        'local shown = false\n'
+# Two pages, then a question: "Home" quits, "Cellar" chains a script with an error.
+GAME = ('dialogBox({"One.", "Two.", "Where now?"}, {"Home", "Cellar"}, 2)\n'
+        'local asked = true\n'
         'function EventLoop()\n'
-        '    if isDialogExecuted() then shown = true elseif shown then setGameState(3) end\n'
+        '    if asked and not isDialogExecuted() then\n'
+        '        asked = false\n'
+        '        if getAnswerValue() == 0 then setGameState(3) else loadScript("cellar.lua") end\n'
+        '    end\n'
         'end\n')
-FAILS = 'function EventLoop()\n    if isKeyPressed(257) then loadScript("chapter2.lua") end\nend\n'
-CHAPTER2 = 'local x = nil\nx.y = 1\nfunction EventLoop() end\n'
-NEVER_ENDS = "function EventLoop() end\n"
+CELLAR = 'local x = nil\nx.y = 1\nfunction EventLoop() end\n'
+HOME = 'wait for "Executing next Lua file: menu.lua"\nwait 15\npress Enter\nchoose "Home"\nexpect end\n'
 
 
 def snapshot(folder):
@@ -34,48 +36,43 @@ def snapshot(folder):
     return out
 
 
-class PlayHeadless(unittest.TestCase):
-    def play(self, game_lua, extra=None, presses=20):
-        with tempfile.TemporaryDirectory() as tmp:
+class PlayWithoutADisplay(unittest.TestCase):
+    def play(self, extra):
+        with tempfile.TemporaryDirectory(dir=harness._scratch_dir()) as tmp:
             game = os.path.join(tmp, "my game")
-            files = {"conf/settings.conf": harness.settings(), "menu.lua": MENU, "game.lua": game_lua}
-            files.update(extra or {})
+            files = {"conf/settings.conf": harness.settings(), "menu.lua": MENU, "game.lua": GAME,
+                     "cellar.lua": CELLAR}
+            files.update(extra)
             for name, data in list(files.items()) + list(harness.default_assets().items()):
                 path = os.path.join(game, name)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(data.encode() if isinstance(data, str) else data)
             before = snapshot(game)
-            out = os.path.join(tmp, "shots")
-            proc = subprocess.run([sys.executable, PLAY, game, "--out", out, "--emaki", harness.EMAKI,
-                                   "--pace", str(0.4 * harness.TIME_SCALE), "--presses", str(presses)],
-                                  capture_output=True, text=True, timeout=120 * harness.TIME_SCALE)
+            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            env.update(EMAKI_BIN=harness.EMAKI, TMPDIR=tmp, LIBGL_ALWAYS_SOFTWARE="1")
+            proc = subprocess.run([PLAY, game], env=env, capture_output=True, text=True,
+                                  timeout=300 * harness.TIME_SCALE)
             self.assertEqual(snapshot(game), before, "the game folder was changed")
-            shots = sorted(n for n in os.listdir(out) if n.endswith(".png"))
-            with open(os.path.join(out, "console.log")) as f:
-                console = f.read()
-        return proc.returncode, proc.stdout.splitlines()[-1] if proc.stdout else proc.stderr, shots, console
+            shots = sorted(n for top, _, names in os.walk(tmp) for n in names if n.startswith("ending-"))
+        return proc.returncode, proc.stdout + proc.stderr, shots
 
-    def test_how_the_game_ended(self):
-        # (game script, extra files, presses, exit status, last line starts with;
-    # for the error, the line ends with the error itself)
-        cases = [
-            ("ends", ENDS, None, 20, 0, "play: the game ENDED by itself (status 0) after "),
-            ("script error", FAILS, {"chapter2.lua": CHAPTER2}, 20, 1,
-             "play: the game STOPPED WITH AN ERROR after "),
-            ("never ends", NEVER_ENDS, None, 3, 2, "play: the game was STILL RUNNING after 3 presses of Enter"),
-        ]
-        for name, script, extra, presses, status, last in cases:
-            with self.subTest(name):
-                code, line, shots, console = self.play(script, extra, presses)
-                self.assertTrue(line.startswith(last), line)
-                self.assertEqual(code, status, line)
-                if status == 1:
-                    self.assertTrue(line.endswith(" presses of Enter: Lua error: chapter2.lua:2: "
-                                                  "attempt to index a nil value (local 'x')"), line)
-                self.assertGreaterEqual(len(shots), 2)
-                self.assertIn("Executing next Lua file: game.lua", console)
-                self.assertNotIn("no-such-script", console)
+    def test_every_path_explored_and_how_each_ended(self):
+        status, out, shots = self.play({})
+        self.assertEqual(status, 1, out)
+        self.assertIn("play: no display: exploring every branch of", out)
+        self.assertRegex(out, r'explore: ending \(the game quit\) after answers "Home"; screenshot .+/ending-\d+\.png')
+        self.assertRegex(out, r"explore: SCRIPT ERROR after answers \"Cellar\": .*cellar\.lua:2: "
+                              r"attempt to index a nil value \(local 'x'\)")
+        self.assertRegex(out, r"explore: 3 paths played in [\d.]+ s: 1 choice window \(0 seen again and merged\), "
+                              r"1 ending, 1 problem")
+        self.assertEqual(len(shots), 1, out)
+
+    def test_a_game_with_play_throughs_plays_them(self):
+        status, out, _ = self.play({"tests/home.play": HOME})
+        self.assertIn("play: no display: playing the play-throughs in", out)
+        self.assertIn("test: 1 play-through, 1 passed, 0 failed", out)
+        self.assertEqual(status, 0, out)
 
 
 if __name__ == "__main__":
