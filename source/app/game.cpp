@@ -14,6 +14,7 @@
 #include "player/gamepad.h"
 #include "player/lasting.h"
 #include "player/settingsscreen.h"
+#include "player/saves.h"
 #include "resources/resources.h"
 #include "scripts/flow.h"
 #include "scripts/lua.h"
@@ -39,7 +40,7 @@ void gameInit()
         return;
     }
     debugWriteln("Game initializing.");
-    startGameScripts(systemSettings.scriptPath);
+    startGameScripts(firstGameScript(systemSettings.scriptPath));
 }
 
 void writeScriptStopLine(int result)
@@ -72,9 +73,12 @@ void gameFrame()
     luaEventLoop();
     backlogObserve();
     autoAdvanceFrame();
+    savesFrameEnd();
     backlogScreenFrame();
     settingsScreenFrame();
     flushLastingValues();
+    std::string loaded;
+    if (loadChainDue(loaded)) chainScript(loaded);
     drawDevOverlay();
     if (currentGameState != GAME_STATE_GAME || scriptDue()) endHandOverFrame();
     else endFrame();
@@ -94,7 +98,9 @@ void runGamePhase()
             // top-level code chains at the next frame instead of being lost.
             const std::string &path = takeNextScript();
             resetAllScriptValues();
+            beginGameScript(path);
             int result = luaInit(path.c_str());
+            if (result == EXIT_OK) endGameScriptStart();
             // With --dev the author sees the error and may fix the script and
             // run it again.
             if (result != EXIT_OK && devMode && showScriptError() == DevChoice::Reload) {

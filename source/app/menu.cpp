@@ -16,6 +16,7 @@
 #include "graphics/playvideo.h"
 #include "player/gamepad.h"
 #include "player/lasting.h"
+#include "player/saves.h"
 #include "player/settingsscreen.h"
 #include "scripts/flow.h"
 #include "scripts/lua.h"
@@ -43,6 +44,8 @@ void menuFrame()
     backgroundLogic();
     effectsLogic();
     luaEventLoop();
+    // A save loaded from the title screen starts the game with its script.
+    if (loadWaiting() && currentGameState == GAME_STATE_MENU) changeGameState(GAME_STATE_GAME);
     EndMode2D();
     settingsScreenFrame();
     flushLastingValues();

@@ -20,6 +20,7 @@
 #include "player/lasting.h"
 #include "player/playersettings.h"
 #include "player/settingsscreen.h"
+#include "player/saves.h"
 #include "player/voice.h"
 #include "resources/imagecache.h"
 #include "resources/resources.h"
@@ -56,6 +57,8 @@ void shutDownEngine()
     luaClose();
     // What the collectors kept, too.
     flushLastingValues(true);
+    finishSaveWrites();
+    releaseSceneFrame();
     unloadResourcesLogic();
     unloadMusic();
     unloadSounds();
@@ -74,6 +77,7 @@ void resetEngine()
     resetSounds();
     resetVolumes();
     resetLastingValues();
+    resetSaves();
     resetBacklog();
     resetAutoSkip();
     resetVoice();

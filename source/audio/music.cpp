@@ -5,7 +5,17 @@
 #include "resources/resources.h"
 #include "variables/variables.h"
 
+#include <cmath>
+
+namespace {
+
+std::string loadedPath; // the file of the stream music holds
+
+} // namespace
+
 bool musicLoaded() { return musicHeld(music); }
+
+const std::string &musicPath() { return loadedPath; }
 
 void loadMusic(const char *path)
 {
@@ -14,11 +24,24 @@ void loadMusic(const char *path)
     // unfed, it would also repeat its last buffer.
     unloadMusic();
     music = loaded;
+    loadedPath = musicHeld(music) ? path : "";
     applyMusicVolume(music);
+}
+
+void resumeMusic(const std::string &path, bool playing, float seconds)
+{
+    loadMusic(path.c_str());
+    if (!playing || !musicHeld(music)) return;
+    PlayMusicStream(music);
+    if (seconds > 0.0f && std::isfinite(seconds)) SeekMusicStream(music, seconds);
 }
 
 void playMusic() { PlayMusicStream(music); }
 
 void stopMusic() { StopMusicStream(music); }
 
-void unloadMusic() { releaseMusic(music); }
+void unloadMusic()
+{
+    releaseMusic(music);
+    loadedPath.clear();
+}

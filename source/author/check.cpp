@@ -4,6 +4,8 @@
 // the whole game, the report.
 #include "author/check.h"
 
+#include "player/lasting.h"
+#include "player/saves.h"
 #include "resources/filecheck.h"
 #include "scripts/lua.h"
 #include "scripts/textchunks.h"
@@ -1084,6 +1086,62 @@ std::vector<CheckProblem> checkScript(const std::string &root, const std::string
 // The whole game
 //----------------------------------------------------------------------------
 
+//----------------------------------------------------------------------------
+// Saves on this machine
+//----------------------------------------------------------------------------
+
+namespace {
+
+// The saves kept for the game on this machine (the author's own, a tester's)
+// that an update of the game breaks: their script is gone, or the script no
+// longer names their checkpoint in any string, so a load would start the
+// script without a place to go to. Warnings: the game itself is sound.
+void checkSaves(const std::string &root, const std::string &settings, const std::set<std::string> &files,
+                std::map<std::string, ScriptInfo> &cache, std::vector<CheckProblem> &problems)
+{
+    std::string id;
+    int line = 0;
+    if (!findSetting(settings, "game_id", id, line) || id.empty()) findSetting(settings, "title", id, line);
+    const std::string game = dataFolder(id);
+    if (game.empty()) return;
+    const std::string folder = game + "/saves";
+    std::error_code ec;
+    std::vector<std::string> slots;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".save") == 0 &&
+            validSlotName(std::string_view(name).substr(0, name.size() - 5)))
+            slots.push_back(name);
+    }
+    std::sort(slots.begin(), slots.end());
+    for (const std::string &name : slots) {
+        const std::string path = folder + "/" + name;
+        const std::string slot = name.substr(0, name.size() - 5);
+        SaveRecord save;
+        std::string why;
+        if (!readSave(path, save, why, true)) {
+            problems.push_back({path, 1, "save slot " + slot + " cannot be loaded (" + why + ")", true});
+            continue;
+        }
+        const std::string script = fs::path(save.script).lexically_normal().generic_string();
+        if (!files.count(script)) {
+            problems.push_back({path, 1, "save slot " + slot + " goes to " + save.script +
+                                             ", which the game no longer has", true});
+            continue;
+        }
+        if (save.checkpoint.empty()) continue;
+        const ScriptFacts *facts = factsOf(root, script, cache);
+        if (!facts || !facts->compiles) continue;
+        const bool named = std::any_of(facts->strings.begin(), facts->strings.end(),
+                                       [&](const auto &s) { return s.first == save.checkpoint; });
+        if (!named)
+            problems.push_back({path, 1, "save slot " + slot + " goes to checkpoint '" + save.checkpoint + "' of " +
+                                             save.script + ", which that script no longer names", true});
+    }
+}
+
+} // namespace
+
 CheckReport checkGame(const std::string &root, bool forBrowser)
 {
     CheckReport report;
@@ -1140,6 +1198,7 @@ CheckReport checkGame(const std::string &root, bool forBrowser)
                                                 "without it there (convert it to Ogg Vorbis to hear it on the web)",
                                        true});
     }
+    checkSaves(root, settings, std::set<std::string>(files.begin(), files.end()), cache, report.problems);
     return report;
 }
 

@@ -8,6 +8,7 @@
 #include "dialogs/dialogtext.h"
 #include "variables/variables.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool dialogInputPaused = false;
@@ -86,5 +87,17 @@ void pauseDialogInput(bool paused) { dialogInputPaused = paused; }
 void typeDialogByCharacters(float charactersPerSecond)
 {
     dialogCharactersPerSecond = charactersPerSecond;
+    dialogTypingCarry = 0.0f;
+}
+
+void restoreDialogPage(int page, float progress, bool typed, int selected, float charactersPerSecond)
+{
+    if (!showDialog || page < 0 || static_cast<size_t>(page) >= messageGlobal.size()) return;
+    currentPage = page;
+    const float length = static_cast<float>(messageGlobal[static_cast<size_t>(page)].size());
+    textDisplayProgress = std::isfinite(progress) ? std::clamp(progress, 0.0f, length) : length;
+    textFullyDisplayed = typed;
+    if (selected >= 0 && static_cast<size_t>(selected) < choices.size()) selectedChoice = selected;
+    dialogCharactersPerSecond = std::isfinite(charactersPerSecond) && charactersPerSecond > 0 ? charactersPerSecond : 0;
     dialogTypingCarry = 0.0f;
 }

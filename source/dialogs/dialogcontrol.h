@@ -60,5 +60,10 @@ void pauseDialogInput(bool paused);
 // The open dialog types charactersPerSecond characters a second from now on.
 void typeDialogByCharacters(float charactersPerSecond);
 
+// The open dialog put back at page (from 0) as a save holds it: its typing
+// progress in bytes, whether the page was typed out, the answer selected and
+// the typing in characters per second (0: bytes per frame).
+void restoreDialogPage(int page, float progress, bool typed, int selected, float charactersPerSecond);
+
 // All of the above back to their start values.
 void resetDialogControl();

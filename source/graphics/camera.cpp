@@ -80,3 +80,15 @@ void startCamera(int windowWidth, int windowHeight)
     camera.rotation = 0.0f;
     camera.zoom = 1.0f;
 }
+
+void placeCamera(const Camera2D &now, const Camera2D &before, float targetX, float targetY, float targetZoom,
+                 float speed, bool moving)
+{
+    camera = now;
+    oldCamera = before;
+    cameraTargetX = targetX;
+    cameraTargetY = targetY;
+    cameraTargetZoom = targetZoom;
+    cameraMoveSpeed = speed;
+    isCameraMoving = moving;
+}

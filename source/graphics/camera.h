@@ -4,6 +4,8 @@
 // moves it a fraction of the remaining way. restoreCamera jumps back.
 #pragma once
 
+#include <raylib.h>
+
 // Keeps the camera as it is now for restoreCamera (the first step of a move).
 void saveCameraForMove();
 
@@ -15,6 +17,11 @@ void restoreCamera();
 
 // One step of the glide towards the target (only while isCameraMoving); once per frame.
 void cameraGlideStep();
+
+// The camera, the one restoreCamera goes back to and the glide, as a save
+// holds them.
+void placeCamera(const Camera2D &now, const Camera2D &before, float targetX, float targetY, float targetZoom,
+                 float speed, bool moving);
 
 // The camera a new window starts with: the window's centre at its centre, no
 // rotation, zoom 1.

@@ -88,15 +88,50 @@ void loadBackgroundTexture(int index, const char *path)
     // Only the image changes: a shown background swaps it at once, centred
     // with the stored size until the next drawBackground.
     backgroundTextures[static_cast<size_t>(index)].texture = loadSmoothTextureFile(path);
+    backgroundTextures[static_cast<size_t>(index)].source = path;
 }
 
 void loadCharacterTexture(int index, const char *path)
 {
     TextureEngine &slot = characterTextures[static_cast<size_t>(index)];
     slot.texture = loadSmoothTextureFile(path);
+    slot.source = path;
     slot.width = static_cast<float>(slot.texture.width);
     slot.height = static_cast<float>(slot.texture.height);
     slot.drawTexture = false;
+}
+
+namespace {
+
+void restoreLayerSlot(std::vector<TextureEngine> &layer, int index, const std::string &path,
+                      const TextureEngine &placed)
+{
+    if (index < 0 || index > MAX_LAYER_INDEX) return;
+    prepareLayerSlot(layer, index);
+    TextureEngine &slot = layer[static_cast<size_t>(index)];
+    slot.texture = loadSmoothTextureFile(path.c_str());
+    slot.source = path;
+    slot.x = placed.x;
+    slot.y = placed.y;
+    slot.width = placed.width;
+    slot.height = placed.height;
+    slot.scale = placed.scale;
+    slot.color = placed.color;
+    slot.drawTexture = placed.drawTexture;
+    slot.alpha = placed.alpha;
+    slot.fadeSpeed = placed.fadeSpeed;
+}
+
+} // namespace
+
+void restoreBackgroundSlot(int index, const std::string &path, const TextureEngine &placed)
+{
+    restoreLayerSlot(backgroundTextures, index, path, placed);
+}
+
+void restoreCharacterSlot(int index, const std::string &path, const TextureEngine &placed)
+{
+    restoreLayerSlot(characterTextures, index, path, placed);
 }
 
 //----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "variables/variables.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 //----------------------------------------------------------------------------
@@ -51,6 +52,11 @@ struct CharacterTint {
     bool hasAlpha = false;
     uint8_t a = 0;
 };
+
+// A slot put back as a save holds it: the image at path loaded into the slot
+// at index, placed, tinted and faded as placed says.
+void restoreBackgroundSlot(int index, const std::string &path, const TextureEngine &placed);
+void restoreCharacterSlot(int index, const std::string &path, const TextureEngine &placed);
 
 // Show a slot at (x, y) with the script's scale factor; log a line naming the
 // function and the index when there is no such slot.

@@ -15,6 +15,7 @@
 #include "player/lasting.h"
 #include "player/voice.h"
 #include "player/playersettings.h"
+#include "player/saves.h"
 #include "player/settingsscreen.h"
 #include "scripts/dialog.h"
 #include "scripts/lua.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -644,6 +646,148 @@ int modulePadAxis(lua_State *state)
     return 1;
 }
 
+//----------------------------------------------------------------------------
+// Saves
+//----------------------------------------------------------------------------
+
+constexpr size_t CHECKPOINT_MAX_BYTES = 1024;
+
+// A slot argument: a whole number from 1, or a name of letters, digits, '-'
+// and '_' (at most 32). The name it is kept under goes into out.
+void checkSlot(lua_State *state, int arg, char (&out)[40])
+{
+    if (lua_type(state, arg) == LUA_TNUMBER) {
+        lua_Integer n = 0;
+        if (!lua_isinteger(state, arg)) {
+            const lua_Number f = lua_tonumber(state, arg);
+            if (!(f >= 1 && f <= 1e15 && f == std::floor(f))) luaL_argerror(state, arg, "slot number from 1 expected");
+            n = static_cast<lua_Integer>(f);
+        } else {
+            n = lua_tointeger(state, arg);
+        }
+        luaL_argcheck(state, n >= 1 && n <= 999999999999999LL, arg, "slot number from 1 expected");
+        std::snprintf(out, sizeof out, "%lld", static_cast<long long>(n));
+        return;
+    }
+    size_t length = 0;
+    const char *name = luaL_checklstring(state, arg, &length);
+    if (!validSlotName(std::string_view(name, length)))
+        luaL_argerror(state, arg, "slot number, or name of 1 to 32 letters, digits, '-' or '_' expected");
+    std::memcpy(out, name, length);
+    out[length] = '\0';
+}
+
+const char *optCheckpoint(lua_State *state, int arg, size_t &length)
+{
+    length = 0;
+    if (lua_isnoneornil(state, arg)) return "";
+    const char *name = luaL_checklstring(state, arg, &length);
+    luaL_argcheck(state, length <= CHECKPOINT_MAX_BYTES, arg, "checkpoint names take 1024 bytes at most");
+    return name;
+}
+
+// true, or false and why.
+int pushOutcome(lua_State *state, bool ok, const std::string &why)
+{
+    lua_pushboolean(state, ok);
+    if (ok) return 1;
+    lua_pushlstring(state, why.data(), why.size());
+    return 2;
+}
+
+// save(slot [, checkpoint]) -> true, or false and why. Without a checkpoint,
+// the current one (setCheckpoint, or the load the script began at).
+int moduleSave(lua_State *state)
+{
+    char slot[40];
+    checkSlot(state, 1, slot);
+    size_t length = 0;
+    const char *name = optCheckpoint(state, 2, length);
+    std::string why;
+    bool ok = false;
+    luaGuard(state, [&] {
+        ok = saveGame(slot, std::string(name, length), why);
+        return 0;
+    });
+    return luaGuard(state, [&] { return pushOutcome(state, ok, why); });
+}
+
+// load(slot) -> true (the saved script starts at the next frame), or false
+// and why.
+int moduleLoad(lua_State *state)
+{
+    char slot[40];
+    checkSlot(state, 1, slot);
+    return luaGuard(state, [&] {
+        std::string why;
+        const bool ok = loadGame(slot, why);
+        return pushOutcome(state, ok, why);
+    });
+}
+
+// saves() -> {{slot =, checkpoint =, script =, time =, date =}, ...}, or
+// {slot =, damaged = why} for a file that cannot be loaded. A numbered slot's
+// slot is a number.
+int moduleSaves(lua_State *state)
+{
+    return luaGuard(state, [&] {
+        const std::vector<SlotInfo> slots = listSaves();
+        lua_createtable(state, static_cast<int>(slots.size()), 0);
+        lua_Integer i = 0;
+        for (const SlotInfo &info : slots) {
+            lua_createtable(state, 0, 5);
+            if (std::isdigit(static_cast<unsigned char>(info.slot[0])))
+                lua_pushinteger(state, static_cast<lua_Integer>(std::stoll(info.slot)));
+            else
+                lua_pushlstring(state, info.slot.data(), info.slot.size());
+            lua_setfield(state, -2, "slot");
+            if (!info.damaged.empty()) {
+                setField(state, "damaged", info.damaged);
+            } else {
+                setField(state, "script", info.script);
+                if (!info.checkpoint.empty()) setField(state, "checkpoint", info.checkpoint);
+                lua_pushinteger(state, static_cast<lua_Integer>(info.time));
+                lua_setfield(state, -2, "time");
+                setField(state, "date", saveDateText(info.time));
+            }
+            lua_rawseti(state, -2, ++i);
+        }
+        return 1;
+    });
+}
+
+// deleteSave(slot) -> whether there was a save to delete.
+int moduleDeleteSave(lua_State *state)
+{
+    char slot[40];
+    checkSlot(state, 1, slot);
+    return luaGuard(state, [&] {
+        lua_pushboolean(state, deleteSave(slot));
+        return 1;
+    });
+}
+
+// checkpoint() -> the name the running script was loaded at or set last;
+// nil for a script started by loadScript or the game's start.
+int moduleCheckpoint(lua_State *state)
+{
+    const std::string &name = currentCheckpoint();
+    if (name.empty()) lua_pushnil(state);
+    else lua_pushlstring(state, name.data(), name.size());
+    return 1;
+}
+
+// setCheckpoint(name): what a save made now records (nil: none).
+int moduleSetCheckpoint(lua_State *state)
+{
+    size_t length = 0;
+    const char *name = optCheckpoint(state, 1, length);
+    return luaGuard(state, [&] {
+        setCheckpoint(std::string(name, length));
+        return 0;
+    });
+}
+
 const luaL_Reg moduleFunctions[] = {
     {"dialog", moduleDialog},
     {"page", modulePage},
@@ -684,6 +828,12 @@ const luaL_Reg moduleFunctions[] = {
     {"padDown", modulePadDown},
     {"padPressed", modulePadPressed},
     {"padAxis", modulePadAxis},
+    {"save", moduleSave},
+    {"load", moduleLoad},
+    {"saves", moduleSaves},
+    {"deleteSave", moduleDeleteSave},
+    {"checkpoint", moduleCheckpoint},
+    {"setCheckpoint", moduleSetCheckpoint},
 };
 
 int openEmakiModule(lua_State *state)

@@ -36,6 +36,7 @@ struct TextureEngine {
     float targetAlpha = 0.0f;       // printed only
     float fadeSpeed = 9.0f;         // opacity per second
     bool isFading = false;          // printed only
+    std::string source;             // the image file loaded into the slot (kept by saves)
 };
 
 // The start-up settings read from conf/settings.conf.
