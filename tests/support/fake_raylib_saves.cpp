@@ -2,8 +2,6 @@
 // thumbnail, and to put the music back where it was.
 #include "support/fake_raylib.h"
 
-#include <rlgl.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,8 +10,6 @@ using fake::record;
 using fake::state;
 
 extern "C" {
-
-void rlDrawRenderBatchActive(void) { record("rlDrawRenderBatchActive", {}); }
 
 // The frame: the screen's size, every pixel opaque grey.
 Image LoadImageFromScreen(void)
