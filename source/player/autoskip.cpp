@@ -127,6 +127,17 @@ void autoAdvanceFrame()
     }
 }
 
+void setAutoAdvance(bool on)
+{
+    autoAdvance.on = on;
+}
+
+void setAutoDelays(float baseSeconds, float secondsPerCharacter)
+{
+    autoAdvance.baseSeconds = baseSeconds;
+    autoAdvance.secondsPerCharacter = secondsPerCharacter;
+}
+
 void resetAutoSkip()
 {
     autoAdvance = AutoAdvance{};

@@ -22,6 +22,10 @@ struct AutoAdvance {
 };
 extern AutoAdvance autoAdvance;
 
+// The script's (or the settings screen's) auto switch and delays.
+void setAutoAdvance(bool on);
+void setAutoDelays(float baseSeconds, float secondsPerCharacter);
+
 // Whether the page text has been read by this player (before now).
 bool pageRead(std::string_view page);
 void markPageRead(std::string_view page);

@@ -70,6 +70,11 @@ const PlayerSettings &playerSettings()
     return settings;
 }
 
+void markPlayerFeaturesAsked()
+{
+    playerFeaturesAsked = true;
+}
+
 void resetPlayerSettings()
 {
     settings = PlayerSettings{};

@@ -24,5 +24,8 @@ const PlayerSettings &playerSettings();
 // emaki module, or set a key above. Until then nothing is recorded.
 extern bool playerFeaturesAsked;
 
+// The game asked for the player's features (require "emaki").
+void markPlayerFeaturesAsked();
+
 // Forgets what was read (start values).
 void resetPlayerSettings();

@@ -62,7 +62,7 @@ void setBarLevel(int row, float level)
     level = clampLevel(level);
     switch (row) {
     case TextSpeed: setTextSpeedLevel(level); break;
-    case AutoDelay: autoAdvance.baseSeconds = level * MOST_AUTO_SECONDS; break;
+    case AutoDelay: setAutoDelays(level * MOST_AUTO_SECONDS, autoAdvance.secondsPerCharacter); break;
     default: setVolume(volumeOfRow(row), level); break;
     }
 }

@@ -484,7 +484,7 @@ int moduleClearBacklog(lua_State *)
 int moduleSetAuto(lua_State *state)
 {
     luaL_checktype(state, 1, LUA_TBOOLEAN);
-    autoAdvance.on = lua_toboolean(state, 1) != 0;
+    setAutoAdvance(lua_toboolean(state, 1) != 0);
     return 0;
 }
 
@@ -506,8 +506,7 @@ int moduleSetAutoDelay(lua_State *state)
 {
     const float base = checkSeconds(state, 1);
     const float perCharacter = lua_isnoneornil(state, 2) ? autoAdvance.secondsPerCharacter : checkSeconds(state, 2);
-    autoAdvance.baseSeconds = base;
-    autoAdvance.secondsPerCharacter = perCharacter;
+    setAutoDelays(base, perCharacter);
     return 0;
 }
 
@@ -838,7 +837,7 @@ const luaL_Reg moduleFunctions[] = {
 
 int openEmakiModule(lua_State *state)
 {
-    playerFeaturesAsked = true;
+    markPlayerFeaturesAsked();
     // The player's own settings (volumes, text speed) hold from the moment
     // the game asks, before its first line reads them.
     luaGuard(state, [] {
