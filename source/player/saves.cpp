@@ -26,11 +26,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -167,8 +169,18 @@ struct Reader {
     {
         std::string_view f;
         if (!field(f)) return false;
-        auto [ptr, ec] = std::from_chars(f.data(), f.data() + f.size(), out);
-        if (ec != std::errc() || ptr != f.data() + f.size()) return fail("bad number");
+        // strtof, not from_chars: the browser build's C++ library has no
+        // floating-point from_chars. Only what from_chars would take passes:
+        // no leading blank or '+', no hexadecimal.
+        char text[64];
+        if (f.empty() || f.size() >= sizeof text || f.front() == '+' || std::isspace(static_cast<unsigned char>(f.front())) ||
+            f.find_first_of("xX") != std::string_view::npos)
+            return fail("bad number");
+        std::memcpy(text, f.data(), f.size());
+        text[f.size()] = '\0';
+        char *end = nullptr;
+        out = std::strtof(text, &end);
+        if (end != text + f.size()) return fail("bad number");
         return true;
     }
     bool flag(bool &out)
