@@ -316,6 +316,14 @@ std::string gameIdentity()
 
 namespace {
 
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+} // namespace
+
 bool makeFolders(const std::string &folder, std::string &why)
 {
     for (size_t slash = 1; slash != std::string::npos;) {
@@ -331,14 +339,6 @@ bool makeFolders(const std::string &folder, std::string &why)
     }
     return true;
 }
-
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-} // namespace
 
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::string &why)
 {

@@ -57,6 +57,10 @@ std::string safeFolderName(const std::string &gameId);
 // The game's identity: the GAME_ID setting, else the window title.
 std::string gameIdentity();
 
+// Makes folder and its parents (0755); false with why set when one cannot be
+// made or a part of the path is not a folder.
+bool makeFolders(const std::string &folder, std::string &why);
+
 // Writes bytes to path atomically (temporary file beside it, fsync, rename,
 // fsync of the folder), making the folder first. False with why set on any
 // failure, the old file untouched.

@@ -18,6 +18,7 @@
 #include "dialogs/dialogcontrol.h"
 #include "graphics/camera.h"
 #include "graphics/layers.h"
+#include "player/lasting.h"
 #include "player/voice.h"
 #include "system/abstraction.h"
 #include "variables/variables.h"
@@ -436,17 +437,7 @@ bool folderSwept = false;
 // made or the folder cannot be written.
 bool writableFolder(const std::string &folder, std::string &why)
 {
-    for (size_t slash = 1; slash != std::string::npos;) {
-        slash = folder.find('/', slash + 1);
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0755) == 0) continue;
-        struct stat info;
-        const int made = errno;
-        if (made != EEXIST || stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            why = part + ": " + std::strerror(made == EEXIST ? ENOTDIR : made);
-            return false;
-        }
-    }
+    if (!makeFolders(folder, why)) return false;
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         why = std::strerror(errno);
         return false;
